@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what the tests need on top of the build dependencies.
+set -euo pipefail
+aqui=$(cd "$(dirname "$0")" && pwd)
+
+paquetes_de_prueba=(
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth xdotool x11-utils imagemagick dbus dbus-x11 openssl
+  python3 iproute2 util-linux
+  librsvg2-bin desktop-file-utils appstream
+)
+
+exec "$aqui/install-deps.sh" "${paquetes_de_prueba[@]}"

@@ -1,0 +1,35 @@
+// The opener: hands a URL to the operating system's default handler for it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/resultado.hpp"
+#include "shell/facultad.hpp"
+
+namespace velmor::shell {
+
+// How the macOS opener runs the system command: the program, then "--" so that a URL
+// beginning with "-" can never be read as an option, then the URL.
+inline constexpr std::string_view programa_open_de_macos = "/usr/bin/open";
+inline constexpr std::string_view separador_de_opciones = "--";
+
+class Abridor final : public Facultad {
+ public:
+  static constexpr std::string_view nombre_de_facultad = "opener";
+  std::string_view nombre() const override { return nombre_de_facultad; }
+  expected<void, Error> iniciar(Nucleo& nucleo) override;
+
+  bool iniciado() const { return iniciado_; }
+
+  // Opens `url` with the system's default handler, or with the named application. Never
+  // goes through a shell. Blocks until the system has taken the URL.
+  expected<void, Error> abrir_url(std::string_view url,
+                                  std::optional<std::string_view> aplicacion = std::nullopt);
+
+ private:
+  bool iniciado_ = false;
+};
+
+}  // namespace velmor::shell

@@ -1,0 +1,22 @@
+// What the desktop layer adds to the shell: the menu and its installation, and the
+// configuration of every web view the shell creates. The shell calls these at fixed points;
+// it does not know what they contain.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+namespace velmor::shell {
+
+class Nucleo;
+struct RegistroDeVentana;
+
+struct Extensiones {
+  // Runs once while the application is built, before the event loop: builds and installs the
+  // application menu (model, actions and accelerators).
+  std::function<void(Nucleo&)> instalar_menu;
+  // Runs for each new window, after its web view exists and before the first page loads.
+  std::vector<std::function<void(Nucleo&, RegistroDeVentana&)>> al_crear_vista_web;
+};
+
+}  // namespace velmor::shell

@@ -1,0 +1,279 @@
+#include "shell/nucleo.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+
+#include "shell/abridor.hpp"
+#include "shell/facultades/estandar.hpp"
+
+namespace velmor::shell {
+namespace {
+
+// The program installs no log sink: diagnostics of GLib, GTK and WebKit go nowhere, so the
+// start-up messages are the only things it writes to stderr.
+GLogWriterOutput descartar_diagnostico(GLogLevelFlags /*nivel*/, const GLogField* /*campos*/,
+                                       gsize /*n*/, gpointer /*datos*/) {
+  return G_LOG_WRITER_HANDLED;
+}
+
+void descartar_mensaje(const gchar* /*texto*/) {}
+
+void silenciar_diagnosticos() {
+#if !defined(VELMOR_DIAGNOSTICOS)
+  static bool hecho = false;
+  if (hecho) return;
+  hecho = true;
+  g_log_set_writer_func(descartar_diagnostico, nullptr, nullptr);
+  g_set_print_handler(descartar_mensaje);
+  g_set_printerr_handler(descartar_mensaje);
+#endif
+}
+
+void al_activar(GApplication* /*app*/, gpointer datos) {
+  auto* nucleo = static_cast<Nucleo*>(datos);
+  nucleo->al_estar_lista();
+}
+
+void al_arrancar(GApplication* app, gpointer /*datos*/) {
+  // Windows come and go under the program's own life cycle, not GApplication's use count:
+  // the loop ends only through an exit request or Quit.
+  g_application_hold(app);
+}
+
+}  // namespace
+
+Nucleo::Nucleo(std::shared_ptr<const ContextoDeAplicacion> contexto,
+               std::vector<std::unique_ptr<Facultad>> facultades, PasoDePreparacion preparar,
+               Extensiones extensiones)
+    : contexto_(std::move(contexto)),
+      facultades_(std::move(facultades)),
+      preparar_(std::move(preparar)),
+      extensiones_(std::move(extensiones)) {}
+
+Nucleo::~Nucleo() = default;
+
+Facultad* Nucleo::facultad(std::string_view nombre) const {
+  for (const auto& facultad : facultades_) {
+    if (facultad->nombre() == nombre) return facultad.get();
+  }
+  return nullptr;
+}
+
+RegistroDeVentana* Nucleo::ventana(std::string_view etiqueta) {
+  const auto it = ventanas_.find(etiqueta);
+  return it == ventanas_.end() ? nullptr : it->second.get();
+}
+
+std::string Nucleo::carpeta_de_datos() const {
+  g_autofree char* ruta = g_build_filename(g_get_user_data_dir(),
+                                           contexto_->ajustes.identificador.c_str(), nullptr);
+  return ruta;
+}
+
+std::string Nucleo::carpeta_de_cache() const {
+  g_autofree char* ruta = g_build_filename(g_get_user_cache_dir(),
+                                           contexto_->ajustes.identificador.c_str(), nullptr);
+  return ruta;
+}
+
+expected<void, Error> Nucleo::iniciar(Extensiones& extensiones) {
+  silenciar_diagnosticos();
+  // GTK would print its own complaint and exit with status 1 when there is no display; look
+  // first so that the failure is reported the program's way.
+  if (!gtk_init_check()) {
+    return unexpected(Error{"no graphical display could be opened"});
+  }
+
+  // The event loop: a single-instance application under the identifier, so that a second
+  // launch reaches the running one instead of opening a second window.
+  aplicacion_ = Ref<GtkApplication>::adoptar(
+      gtk_application_new(contexto_->ajustes.identificador.c_str(), G_APPLICATION_DEFAULT_FLAGS));
+  if (!aplicacion_) return unexpected(Error{"the application object could not be created"});
+  conexiones_.push_back(conectar(aplicacion_.get(), "startup", al_arrancar, this));
+  conexiones_.push_back(conectar(aplicacion_.get(), "activate", al_activar, this));
+
+  // The web-view runtime: one web context and one persistent network session whose data
+  // lives in folders named after the identifier, cookies included.
+  contexto_web_ = Ref<WebKitWebContext>::adoptar(webkit_web_context_new());
+  const std::string datos = carpeta_de_datos();
+  const std::string cache = carpeta_de_cache();
+  sesion_ = Ref<WebKitNetworkSession>::adoptar(
+      webkit_network_session_new(datos.c_str(), cache.c_str()));
+  if (!contexto_web_ || !sesion_) return unexpected(Error{"the web view could not be started"});
+  g_autofree char* cookies = g_build_filename(datos.c_str(), "cookies.sqlite", nullptr);
+  webkit_cookie_manager_set_persistent_storage(
+      webkit_network_session_get_cookie_manager(sesion_.get()), cookies,
+      WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+
+  // The standard facilities, one after the other, then the channel facility.
+  auto estandar = facultades_estandar();
+  std::vector<std::unique_ptr<Facultad>> registradas = std::move(facultades_);
+  facultades_.clear();
+  for (auto& facultad : estandar) facultades_.push_back(std::move(facultad));
+  for (auto& facultad : facultades_) {
+    if (auto hecho = facultad->iniciar(*this); !hecho) return hecho;
+  }
+
+  if (extensiones.instalar_menu) extensiones.instalar_menu(*this);
+  extensiones_ = std::move(extensiones);
+
+  // Last, the facilities registered on the builder: the opener.
+  const std::size_t primera_registrada = facultades_.size();
+  for (auto& facultad : registradas) facultades_.push_back(std::move(facultad));
+  for (std::size_t i = primera_registrada; i < facultades_.size(); ++i) {
+    if (auto hecho = facultades_[i]->iniciar(*this); !hecho) return hecho;
+  }
+  return {};
+}
+
+void Nucleo::al_estar_lista() {
+  if (lista_) {
+    // GApplication activates the running instance again on every further launch: that is
+    // the desktop's reopen request.
+    bool visible = false;
+    for (const auto& [etiqueta, registro] : ventanas_) {
+      if (registro->liberada || !gtk_widget_get_visible(GTK_WIDGET(registro->ventana))) continue;
+      GdkSurface* superficie = gtk_native_get_surface(GTK_NATIVE(registro->ventana));
+      const bool minimizada =
+          superficie != nullptr && GDK_IS_TOPLEVEL(superficie) &&
+          (gdk_toplevel_get_state(GDK_TOPLEVEL(superficie)) & GDK_TOPLEVEL_STATE_MINIMIZED) != 0;
+      if (!minimizada) visible = true;
+    }
+    al_reabrir(visible);
+    return;
+  }
+  lista_ = true;
+  // The settings declare no windows; the setup step creates the one there is.
+  if (preparar_) {
+    auto paso = std::exchange(preparar_, nullptr);
+    if (auto hecho = paso(Manejador(shared_from_this())); !hecho) {
+      std::fprintf(stderr, "Failed to setup app: %s\n", hecho.error().mensaje.c_str());
+      std::fflush(stderr);
+      std::_Exit(101);
+    }
+  }
+}
+
+bool Nucleo::al_reabrir(bool hay_ventana_visible) {
+  if (hay_ventana_visible) {
+    for (const auto& [etiqueta, registro] : ventanas_) {
+      if (!registro->liberada) gtk_window_present(registro->ventana);
+    }
+  }
+  return hay_ventana_visible;
+}
+
+void Nucleo::pedir_cierre(std::string_view etiqueta) {
+  // Closing is always the queued close request, whoever asked for it.
+  struct Pedido {
+    Nucleo* nucleo;
+    std::string etiqueta;
+  };
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer datos) -> gboolean {
+        auto* pedido = static_cast<Pedido*>(datos);
+        pedido->nucleo->al_pedir_cierre(pedido->etiqueta);
+        return G_SOURCE_REMOVE;
+      },
+      new Pedido{this, std::string(etiqueta)},
+      [](gpointer datos) { delete static_cast<Pedido*>(datos); });
+}
+
+void Nucleo::al_pedir_cierre(std::string_view etiqueta) {
+  RegistroDeVentana* registro = ventana(etiqueta);
+  if (registro == nullptr || registro->liberada) return;
+  RespuestaUnica respuesta;
+  for (const auto& oyente : registro->oyentes_de_cierre) oyente(etiqueta, respuesta);
+  if (respuesta.leer_una_vez()) return;
+  registro->liberada = true;
+  gtk_window_destroy(registro->ventana);
+}
+
+void Nucleo::al_cerrarse_ventana(std::string_view etiqueta) {
+  const auto it = ventanas_.find(etiqueta);
+  if (it == ventanas_.end()) return;
+  ventanas_.erase(it);
+  if (ventanas_.empty()) al_pedir_salida(std::nullopt);
+}
+
+void Nucleo::al_pedir_salida(std::optional<int> codigo) {
+  RespuestaUnica respuesta;
+  if (respuesta.leer_una_vez()) return;
+  control_ = ControlDelBucle::salir;
+  codigo_de_salida_ = codigo.value_or(0);
+  g_application_quit(G_APPLICATION(aplicacion_.get()));
+}
+
+void Nucleo::salir_ahora() {
+  codigo_de_salida_ = 0;
+  control_ = ControlDelBucle::salir;
+  g_application_quit(G_APPLICATION(aplicacion_.get()));
+}
+
+void Nucleo::al_terminar() {
+  if (terminada_) return;
+  terminada_ = true;
+  // Clear what remains of windows and web views before the process goes.
+  auto restantes = std::move(ventanas_);
+  ventanas_.clear();
+  for (auto& [etiqueta, registro] : restantes) {
+    registro->conexiones.clear();
+    if (!registro->liberada) gtk_window_destroy(registro->ventana);
+  }
+}
+
+void Nucleo::ejecutar() {
+  // GApplication never sees the command line: leftovers would be taken as files to open.
+  const int estado = g_application_run(G_APPLICATION(aplicacion_.get()), 0, nullptr);
+  al_terminar();
+  const int codigo = control_ == ControlDelBucle::salir ? codigo_de_salida_ : estado;
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(codigo);
+}
+
+// --- The public face -------------------------------------------------------------------
+
+Abridor& Manejador::abridor() const {
+  return *static_cast<Abridor*>(nucleo_->facultad(Abridor::nombre_de_facultad));
+}
+
+Facultad* Manejador::facultad(std::string_view nombre) const { return nucleo_->facultad(nombre); }
+
+const ContextoDeAplicacion& Manejador::contexto() const { return nucleo_->contexto(); }
+
+expected<void, Error> Manejador::construir_ventana(DescripcionDeVentana descripcion) const {
+  return nucleo_->construir_ventana(std::move(descripcion));
+}
+
+void Aplicacion::ejecutar() { nucleo_->ejecutar(); }
+
+Constructor::Constructor() : extensiones_(std::make_unique<Extensiones>()) {}
+Constructor::~Constructor() = default;
+Constructor::Constructor(Constructor&&) noexcept = default;
+Constructor& Constructor::operator=(Constructor&&) noexcept = default;
+
+Constructor& Constructor::registrar(std::unique_ptr<Facultad> facultad) {
+  facultades_.push_back(std::move(facultad));
+  return *this;
+}
+
+Constructor& Constructor::al_preparar(PasoDePreparacion paso) {
+  preparar_ = std::move(paso);
+  return *this;
+}
+
+Extensiones& Constructor::extensiones() { return *extensiones_; }
+
+expected<Aplicacion, Error> Constructor::construir(
+    std::shared_ptr<const ContextoDeAplicacion> contexto) {
+  auto nucleo = std::make_shared<Nucleo>(std::move(contexto), std::move(facultades_),
+                                         std::move(preparar_), Extensiones{});
+  if (auto hecho = nucleo->iniciar(*extensiones_); !hecho) return unexpected(hecho.error());
+  return Aplicacion(std::move(nucleo));
+}
+
+}  // namespace velmor::shell

@@ -1,0 +1,143 @@
+// The inside of the running application. GTK and WebKit live here and in the desktop layer.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/aplicacion.hpp"
+#include "shell/extensiones.hpp"
+#include "shell/objeto.hpp"
+
+namespace velmor::shell {
+
+// A one-shot reply: receivers may ask to prevent during delivery; the sender reads it once,
+// without waiting, after every receiver has been called. A prevent that comes later is lost.
+class RespuestaUnica {
+ public:
+  void impedir() {
+    if (!leida_) impedida_ = true;
+  }
+  bool leer_una_vez() {
+    leida_ = true;
+    return impedida_;
+  }
+
+ private:
+  bool impedida_ = false;
+  bool leida_ = false;
+};
+
+using OyenteDeCierre = std::function<void(std::string_view etiqueta, RespuestaUnica& respuesta)>;
+
+// Page-facing events: the event facility implements this, so that the shell can tell whether
+// a page listens for one of the window's events and deliver it.
+class DestinoDeEventos {
+ public:
+  virtual ~DestinoDeEventos() = default;
+  virtual bool hay_suscriptores(std::string_view evento, std::string_view etiqueta) const = 0;
+  virtual void emitir_a_la_ventana(std::string_view evento, std::string_view etiqueta,
+                                   std::string carga_json) = 0;
+};
+
+// Names of the window events pages may subscribe to.
+inline constexpr std::string_view evento_cierre_pedido = "velmor://close-requested";
+
+struct RegistroDeVentana {
+  std::string etiqueta;
+  GtkWindow* ventana = nullptr;  // owned by GTK's list of toplevels until destroyed
+  WebKitWebView* vista = nullptr;
+  GtkWidget* barra_de_menu = nullptr;
+  Ref<WebKitUserContentManager> contenido;
+  GanchoDeNavegacion al_navegar;
+  GanchoDeVentanaNueva al_pedir_ventana;
+  std::vector<OyenteDeCierre> oyentes_de_cierre;
+  std::vector<Conexion> conexiones;
+  bool liberada = false;  // released from the registry slot; closing is under way
+  Nucleo* nucleo = nullptr;
+};
+
+enum class ControlDelBucle { esperar, salir };
+
+class Nucleo : public std::enable_shared_from_this<Nucleo> {
+ public:
+  Nucleo(std::shared_ptr<const ContextoDeAplicacion> contexto,
+         std::vector<std::unique_ptr<Facultad>> facultades, PasoDePreparacion preparar,
+         Extensiones extensiones);
+  ~Nucleo();
+  Nucleo(const Nucleo&) = delete;
+  Nucleo& operator=(const Nucleo&) = delete;
+
+  const ContextoDeAplicacion& contexto() const { return *contexto_; }
+  const std::shared_ptr<const ContextoDeAplicacion>& contexto_compartido() const {
+    return contexto_;
+  }
+  GtkApplication* aplicacion() const { return aplicacion_.get(); }
+  WebKitWebContext* contexto_web() const { return contexto_web_.get(); }
+  WebKitNetworkSession* sesion_de_red() const { return sesion_.get(); }
+  GMenuModel* menu() const { return menu_.get(); }
+  void poner_menu(Ref<GMenuModel> menu) { menu_ = std::move(menu); }
+
+  Facultad* facultad(std::string_view nombre) const;
+  const std::vector<std::unique_ptr<Facultad>>& facultades() const { return facultades_; }
+
+  // Window registry, by label. At most one window in this program.
+  RegistroDeVentana* ventana(std::string_view etiqueta);
+  const std::map<std::string, std::unique_ptr<RegistroDeVentana>, std::less<>>& ventanas() const {
+    return ventanas_;
+  }
+  expected<void, Error> construir_ventana(DescripcionDeVentana descripcion);
+
+  DestinoDeEventos* eventos() const { return eventos_; }
+  void poner_destino_de_eventos(DestinoDeEventos* eventos) { eventos_ = eventos; }
+
+  // The application folders, named after the identifier.
+  std::string carpeta_de_datos() const;
+  std::string carpeta_de_cache() const;
+
+  // Steps of the life cycle. They run on the main thread, inside the event loop.
+  void al_estar_lista();
+  void al_pedir_cierre(std::string_view etiqueta);
+  void al_cerrarse_ventana(std::string_view etiqueta);
+  void al_pedir_salida(std::optional<int> codigo);
+  void al_terminar();
+  bool al_reabrir(bool hay_ventana_visible);
+  void salir_ahora();  // Quit: no close request, no exit request
+
+  // Closes a window as if the user had asked, through the close request.
+  void pedir_cierre(std::string_view etiqueta);
+
+  int codigo_de_salida() const { return codigo_de_salida_; }
+  [[noreturn]] void ejecutar();
+
+  expected<void, Error> iniciar(Extensiones& extensiones);
+
+ private:
+  void registrar_esquema_privado();
+
+  std::shared_ptr<const ContextoDeAplicacion> contexto_;
+  std::vector<std::unique_ptr<Facultad>> facultades_;
+  PasoDePreparacion preparar_;
+  Extensiones extensiones_;
+  Ref<GtkApplication> aplicacion_;
+  Ref<WebKitWebContext> contexto_web_;
+  Ref<WebKitNetworkSession> sesion_;
+  Ref<GMenuModel> menu_;
+  std::map<std::string, std::unique_ptr<RegistroDeVentana>, std::less<>> ventanas_;
+  DestinoDeEventos* eventos_ = nullptr;
+  std::vector<Conexion> conexiones_;
+  bool lista_ = false;
+  bool esquema_registrado_ = false;
+  bool terminada_ = false;
+  ControlDelBucle control_ = ControlDelBucle::esperar;
+  int codigo_de_salida_ = 0;
+};
+
+}  // namespace velmor::shell

@@ -1,0 +1,188 @@
+// Building a window: the web view with its hooks attached first, then the window around it.
+#include <string>
+#include <utility>
+
+#include "config/ajustes.hpp"
+#include "shell/nucleo.hpp"
+#include "shell/mundo.hpp"
+#include "url/url.hpp"
+
+namespace velmor::shell {
+namespace {
+
+const char* uri_de_la_accion(WebKitNavigationAction* accion) {
+  WebKitURIRequest* peticion = webkit_navigation_action_get_request(accion);
+  return peticion == nullptr ? nullptr : webkit_uri_request_get_uri(peticion);
+}
+
+// Every navigation of every frame, the first load included, and every navigation that would
+// open a new window arrive here. A request without a URL, or one that does not parse, is
+// cancelled without asking the hook.
+gboolean al_decidir_politica(WebKitWebView* /*vista*/, WebKitPolicyDecision* decision,
+                             WebKitPolicyDecisionType tipo, gpointer datos) {
+  if (tipo != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+      tipo != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    return FALSE;  // responses are the desktop layer's to decide
+  }
+  auto* registro = static_cast<RegistroDeVentana*>(datos);
+  WebKitNavigationAction* accion =
+      webkit_navigation_policy_decision_get_navigation_action(
+          WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* texto = accion == nullptr ? nullptr : uri_de_la_accion(accion);
+  if (texto == nullptr || *texto == '\0') {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  auto url = url::parse(texto);
+  if (!url || !registro->al_navegar || !registro->al_navegar(*url)) {
+    webkit_policy_decision_ignore(decision);
+  } else {
+    webkit_policy_decision_use(decision);
+  }
+  return TRUE;
+}
+
+// A page asks for a new web view: a script opening a window, or a link or form aimed at one
+// that the navigation step let through. The answer is always "no web view".
+GtkWidget* al_crear_vista(WebKitWebView* /*vista*/, WebKitNavigationAction* accion,
+                          gpointer datos) {
+  auto* registro = static_cast<RegistroDeVentana*>(datos);
+  const char* texto = accion == nullptr ? nullptr : uri_de_la_accion(accion);
+  const std::string direccion = texto == nullptr || *texto == '\0' ? "about:blank" : texto;
+  if (auto url = url::parse(direccion); url && registro->al_pedir_ventana) {
+    (void)registro->al_pedir_ventana(std::move(*url), CaracteristicasDeVentana{});
+  }
+  return nullptr;
+}
+
+gboolean al_pedir_cierre_de_ventana(GtkWindow* /*ventana*/, gpointer datos) {
+  auto* registro = static_cast<RegistroDeVentana*>(datos);
+  // Not now: the close request is queued and decided by the life cycle.
+  registro->nucleo->pedir_cierre(registro->etiqueta);
+  return TRUE;
+}
+
+void al_destruir_ventana(GtkWidget* /*ventana*/, gpointer datos) {
+  auto* registro = static_cast<RegistroDeVentana*>(datos);
+  struct Aviso {
+    Nucleo* nucleo;
+    std::string etiqueta;
+  };
+  // The window detaches itself first, then the closed step runs from the loop.
+  registro->conexiones.clear();
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer d) -> gboolean {
+        auto* aviso = static_cast<Aviso*>(d);
+        aviso->nucleo->al_cerrarse_ventana(aviso->etiqueta);
+        return G_SOURCE_REMOVE;
+      },
+      new Aviso{registro->nucleo, registro->etiqueta},
+      [](gpointer d) { delete static_cast<Aviso*>(d); });
+}
+
+// Links with a download attribute are cancelled in the page itself, in every frame, by a
+// script of the shell's own script world: the page cannot see or remove it, and no hook is
+// ever asked about such a click.
+constexpr const char* script_sin_descargas = R"JS((() => {
+  const cancelar = (evento) => {
+    const origen = evento.composedPath ? evento.composedPath() : [evento.target];
+    for (const nodo of origen) {
+      if (nodo instanceof Element && nodo.closest && nodo.closest('a[download], area[download]')) {
+        evento.preventDefault();
+        return;
+      }
+    }
+  };
+  window.addEventListener('click', cancelar, true);
+  window.addEventListener('auxclick', cancelar, true);
+})();)JS";
+
+}  // namespace
+
+expected<void, Error> Nucleo::construir_ventana(DescripcionDeVentana descripcion) {
+  if (ventanas_.contains(descripcion.etiqueta)) {
+    return unexpected(
+        Error{"a window with the label `" + descripcion.etiqueta + "` already exists"});
+  }
+  registrar_esquema_privado();
+
+  auto registro = std::make_unique<RegistroDeVentana>();
+  registro->etiqueta = descripcion.etiqueta;
+  registro->nucleo = this;
+  registro->al_navegar = std::move(descripcion.al_navegar);
+  registro->al_pedir_ventana = std::move(descripcion.al_pedir_ventana);
+
+  registro->contenido =
+      Ref<WebKitUserContentManager>::adoptar(webkit_user_content_manager_new());
+  auto script = webkit_user_script_new_for_world(
+      script_sin_descargas, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, mundo_de_scripts_propio, nullptr, nullptr);
+  webkit_user_content_manager_add_script(registro->contenido.get(), script);
+  webkit_user_script_unref(script);
+
+  auto ajustes = Ref<WebKitSettings>::adoptar(webkit_settings_new());
+  webkit_settings_set_enable_developer_extras(ajustes.get(), FALSE);
+  // Every request for a new window must reach the new-window hook, scripted ones included.
+  webkit_settings_set_javascript_can_open_windows_automatically(ajustes.get(), TRUE);
+
+  auto* vista = WEBKIT_WEB_VIEW(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", contexto_web_.get(), "network-session", sesion_.get(),
+      "settings", ajustes.get(), "user-content-manager", registro->contenido.get(), nullptr));
+  if (vista == nullptr) return unexpected(Error{"the web view could not be created"});
+  registro->vista = vista;
+
+  // The hooks go on before the view loads anything, so nothing escapes them.
+  registro->conexiones.push_back(
+      conectar(vista, "decide-policy", al_decidir_politica, registro.get()));
+  registro->conexiones.push_back(conectar(vista, "create", al_crear_vista, registro.get()));
+
+  auto* ventana = GTK_WINDOW(gtk_window_new());
+  registro->ventana = ventana;
+  gtk_window_set_application(ventana, aplicacion_.get());
+  gtk_window_set_title(ventana, descripcion.titulo.c_str());
+  gtk_window_set_icon_name(ventana, contexto_->ajustes.identificador.c_str());
+
+  // The menu bar is a widget above the web view: it adds to the window's height and never
+  // takes from the web view's area, which is what "inner size" means here.
+  GtkWidget* caja = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  if (menu_) {
+    registro->barra_de_menu = gtk_popover_menu_bar_new_from_model(menu_.get());
+    gtk_box_append(GTK_BOX(caja), registro->barra_de_menu);
+  }
+  gtk_widget_set_hexpand(GTK_WIDGET(vista), TRUE);
+  gtk_widget_set_vexpand(GTK_WIDGET(vista), TRUE);
+  gtk_widget_set_size_request(GTK_WIDGET(vista),
+                              static_cast<int>(descripcion.tamano_interior_minimo.ancho),
+                              static_cast<int>(descripcion.tamano_interior_minimo.alto));
+  gtk_box_append(GTK_BOX(caja), GTK_WIDGET(vista));
+  gtk_window_set_child(ventana, caja);
+
+  int alto_de_la_barra = 0;
+  if (registro->barra_de_menu != nullptr) {
+    int minimo = 0;
+    gtk_widget_measure(registro->barra_de_menu, GTK_ORIENTATION_VERTICAL, -1, &minimo,
+                       &alto_de_la_barra, nullptr, nullptr);
+  }
+  gtk_window_set_default_size(ventana, static_cast<int>(descripcion.tamano_interior.ancho),
+                              static_cast<int>(descripcion.tamano_interior.alto) +
+                                  alto_de_la_barra);
+
+  registro->conexiones.push_back(
+      conectar(ventana, "close-request", al_pedir_cierre_de_ventana, registro.get()));
+  registro->conexiones.push_back(conectar(ventana, "destroy", al_destruir_ventana, registro.get()));
+
+  RegistroDeVentana& registrado = *registro;
+  ventanas_.emplace(descripcion.etiqueta, std::move(registro));
+  for (const auto& configurar : extensiones_.al_crear_vista_web) configurar(*this, registrado);
+
+  gtk_window_present(ventana);
+  gtk_widget_grab_focus(GTK_WIDGET(vista));
+  std::string primera(config::origen_privado);
+  primera += '/';
+  primera += descripcion.primera_pagina;
+  webkit_web_view_load_uri(vista, primera.c_str());
+  return {};
+}
+
+}  // namespace velmor::shell

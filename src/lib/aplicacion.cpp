@@ -1,0 +1,87 @@
+#include "src/lib/aplicacion.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "config/ajustes.hpp"
+#include "desktop/por_defecto.hpp"
+#include "shell/abridor.hpp"
+#include "src/lib/contexto.hpp"
+#include "src/lib/hilo.hpp"
+#include "src/lib/politica.hpp"
+
+namespace velmor {
+namespace {
+
+[[noreturn]] void fallar_al_arrancar(const std::string& mensaje) {
+  std::fputs(mensaje.c_str(), stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+  std::_Exit(101);
+}
+
+}  // namespace
+
+void abrir_fuera(const url::Url& url, const shell::Manejador& aplicacion) {
+  // A local file is never handed out: a page could otherwise have the system open a document
+  // or start a program from the user's disk.
+  if (url.scheme() == "file") return;
+  const std::string texto(url.href());
+  (void)aplicacion.abridor().abrir_url(texto);
+}
+
+bool AlNavegar::operator()(const url::Url& url) const {
+  if (se_queda_dentro(url)) return true;
+  abrir_fuera(url, aplicacion);
+  return false;
+}
+
+shell::RespuestaDeVentanaNueva AlPedirVentana::operator()(
+    url::Url url, shell::CaracteristicasDeVentana /*caracteristicas*/) const {
+  if (url.scheme() != "about") abrir_fuera(url, aplicacion);
+  return shell::RespuestaDeVentanaNueva::rechazar;
+}
+
+expected<void, Error> crear_ventana(shell::Manejador aplicacion) {
+  shell::Manejador para_navegar = aplicacion;
+  shell::Manejador para_ventanas = aplicacion;
+  shell::DescripcionDeVentana descripcion{
+      .etiqueta = "main",
+      .primera_pagina = std::string(config::primera_pagina),
+      .titulo = "Velmor",
+      .tamano_interior = {1280, 840},
+      .tamano_interior_minimo = {420, 560},
+      .al_navegar = AlNavegar{std::move(para_navegar)},
+      .al_pedir_ventana = AlPedirVentana{std::move(para_ventanas)},
+  };
+  if (auto hecho = aplicacion.construir_ventana(std::move(descripcion)); !hecho) {
+    return unexpected(Error{hecho.error().mensaje});
+  }
+  return {};
+}
+
+void run() {
+  shell::Constructor constructor = desktop::constructor_por_defecto();
+  constructor.registrar(std::make_unique<shell::Abridor>());
+  constructor.al_preparar(crear_ventana);
+
+  // Producing the context wants a deep stack, so it runs on a worker of its own.
+  std::optional<expected<std::shared_ptr<const shell::ContextoDeAplicacion>, std::string>>
+      producido;
+  auto hilo = en_hilo_con_pila(pila_de_8_mib, [&producido] { producido = producir_contexto(); });
+  if (!hilo) fallar_al_arrancar("unable to create thread with 8MiB stack: " + hilo.error());
+  if (!producido || !*producido) {
+    const std::string mensaje = producido ? producido->error() : "no context was produced";
+    fallar_al_arrancar(mensaje + "\nthe generated application context panicked during creation");
+  }
+
+  auto aplicacion = constructor.construir(std::move(**producido));
+  if (!aplicacion) fallar_al_arrancar("no se pudo abrir Velmor: " + aplicacion.error().mensaje);
+  aplicacion->ejecutar();
+}
+
+}  // namespace velmor

@@ -1,0 +1,32 @@
+// The program: start-up, the one window and the two hooks that decide where a URL goes.
+#pragma once
+
+#include "base/resultado.hpp"
+#include "shell/aplicacion.hpp"
+#include "url/url.hpp"
+
+namespace velmor {
+
+// Assembles the application and runs it; the process ends inside.
+[[noreturn]] void run();
+
+// The setup step: creates the window `main` on the launch page, hooks attached first.
+expected<void, Error> crear_ventana(shell::Manejador aplicacion);
+
+// Hands the URL's href to the opener; the outcome is discarded.
+void abrir_fuera(const url::Url& url, const shell::Manejador& aplicacion);
+
+// The navigation hook: inside URLs proceed; anything else is handed out and cancelled.
+struct AlNavegar {
+  shell::Manejador aplicacion;
+  bool operator()(const url::Url& url) const;
+};
+
+// The new-window hook: hands the URL out unless it is an about URL, and never opens a window.
+struct AlPedirVentana {
+  shell::Manejador aplicacion;
+  shell::RespuestaDeVentanaNueva operator()(url::Url url,
+                                            shell::CaracteristicasDeVentana caracteristicas) const;
+};
+
+}  // namespace velmor

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "base/resultado.hpp"
+
+namespace velmor {
+
+inline constexpr std::size_t pila_de_8_mib = 8U * 1024U * 1024U;
+
+// Runs `trabajo` on a new thread with a stack of `bytes` and waits for it to end. Fails, with
+// the system's description, only when the thread cannot be created.
+expected<void, std::string> en_hilo_con_pila(std::size_t bytes, std::function<void()> trabajo);
+
+}  // namespace velmor

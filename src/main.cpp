@@ -1,0 +1,3 @@
+#include "src/lib/aplicacion.hpp"
+
+int main() { velmor::run(); }
