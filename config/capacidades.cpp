@@ -1,7 +1,6 @@
 #include "config/capacidades.hpp"
 
 #include <algorithm>
-#include <numeric>
 #include <utility>
 
 #include "config/ajustes.hpp"
@@ -53,7 +52,7 @@ struct Caracter {
 // A byte that does not start a valid UTF-8 sequence stands for itself, mapped above the
 // code-point range so that it can never equal a real character.
 constexpr Caracter byte_suelto(unsigned char byte) {
-  return {0x110000 + byte, 1, false};
+  return {static_cast<char32_t>(0x110000 + byte), 1, false};
 }
 
 Caracter leer_caracter(std::string_view texto, std::size_t posicion) {

@@ -454,20 +454,29 @@ using DecisionDeLlamada = std::variant<PasarALaFacultad, Rechazo>;
 // The callable it refers to must outlive the call it is passed to.
 class ConsultaDeFacultad {
  public:
+  // A plain function.
+  ConsultaDeFacultad(bool (*funcion)(std::string_view))  // NOLINT: converts like a parameter
+      : funcion_(funcion) {}
+
+  // Any other callable object; it is referred to, not copied.
   template <class F>
   requires(!std::is_same_v<std::remove_cvref_t<F>, ConsultaDeFacultad> &&
+           !std::is_function_v<std::remove_reference_t<F>> &&
            std::is_invocable_r_v<bool, F&, std::string_view>)
-      ConsultaDeFacultad(F&& consulta)  // NOLINT: converts like a function parameter would
+      ConsultaDeFacultad(F&& consulta)  // NOLINT: converts like a parameter
       : objeto_(const_cast<void*>(static_cast<const void*>(std::addressof(consulta)))),
         llamar_([](void* objeto, std::string_view nombre) -> bool {
           return std::invoke(*static_cast<std::remove_reference_t<F>*>(objeto), nombre);
         }) {}
 
-  bool operator()(std::string_view nombre) const { return llamar_(objeto_, nombre); }
+  bool operator()(std::string_view nombre) const {
+    return funcion_ != nullptr ? funcion_(nombre) : llamar_(objeto_, nombre);
+  }
 
  private:
-  void* objeto_;
-  bool (*llamar_)(void*, std::string_view);
+  bool (*funcion_)(std::string_view) = nullptr;
+  void* objeto_ = nullptr;
+  bool (*llamar_)(void*, std::string_view) = nullptr;
 };
 
 struct Capacidades {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace velmor::url::detail {
@@ -112,5 +113,25 @@ static_assert(in_set('%', kComponentSet) && !in_set('%', kUserinfoSet));
 static_assert(is('\0', kForbiddenHost) && !is('%', kForbiddenHost) && is('%', kForbiddenDomain));
 
 inline constexpr char kUpperHex[] = "0123456789ABCDEF";
+
+inline void append_percent_encoded_byte(std::string& out, unsigned char byte) {
+  const char escaped[3] = {'%', kUpperHex[byte >> 4], kUpperHex[byte & 0xF]};
+  out.append(escaped, 3);
+}
+
+// UTF-8 percent-encodes `text` with `set` and appends the result. Runs of bytes outside the
+// set are copied in one append, which is the common case for every component.
+inline void append_percent_encoded(std::string& out, std::string_view text, std::uint8_t set) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    const char* run = p;
+    while (p < end && !in_set(*p, set)) ++p;
+    out.append(run, static_cast<std::size_t>(p - run));
+    if (p == end) break;
+    append_percent_encoded_byte(out, static_cast<unsigned char>(*p));
+    ++p;
+  }
+}
 
 }  // namespace velmor::url::detail

@@ -3,15 +3,35 @@
 #include <utility>
 
 #include "config/ajustes.hpp"
+#include "config/icono.hpp"
+#include "velmor_recursos.hpp"
+#include "web/aleatorio.hpp"
+#include "web/servir.hpp"
 
 namespace velmor {
 
-expected<std::shared_ptr<const shell::ContextoDeAplicacion>, std::string> producir_contexto() {
+TablasEmbebidas tablas_de_la_pagina() {
+  return {web::pagina::recursos_embebidos, web::pagina::hashes_csp};
+}
+
+ContextoProducido producir_contexto(const TablasEmbebidas& tablas) {
   auto identidad = config::identidad_del_paquete();
   if (!identidad) return unexpected(identidad.error());
   auto contexto = std::make_shared<shell::ContextoDeAplicacion>();
   contexto->identidad = std::move(*identidad);
   contexto->ajustes = config::ajustes_compilados();
+  contexto->icono_de_ventana = {static_cast<std::uint32_t>(config::lado_del_icono_de_ventana),
+                                static_cast<std::uint32_t>(config::lado_del_icono_de_ventana),
+                                config::icono_de_ventana_rgba.data()};
+
+  // Policy processing is never switched off, so HTML always goes out with its header.
+  web::Servidor servidor{tablas.recursos, tablas.hashes, contexto->ajustes.politica_de_seguridad};
+  contexto->servir_recurso = [servidor = std::move(servidor)](std::string_view url) {
+    web::AleatorioDelSistema azar;
+    web::Respuesta respuesta = web::responder(url, servidor, azar);
+    return shell::RespuestaDeRecurso{respuesta.estado, std::move(respuesta.cabeceras),
+                                     std::move(respuesta.cuerpo)};
+  };
   return std::shared_ptr<const shell::ContextoDeAplicacion>(std::move(contexto));
 }
 

@@ -5,11 +5,23 @@
 
 #include "base/resultado.hpp"
 #include "shell/contexto.hpp"
+#include "web/tabla.hpp"
 
 namespace velmor {
 
+// The embedded files a context serves under the private scheme.
+struct TablasEmbebidas {
+  web::TablaEmbebida recursos;
+  web::HashesCsp hashes;
+};
+
+// The program's own pages, generated from pagina/ when the program is built.
+TablasEmbebidas tablas_de_la_pagina();
+
+using ContextoProducido = expected<std::shared_ptr<const shell::ContextoDeAplicacion>, std::string>;
+
 // Produces the compiled-in application context. It fails only when compiled-in data is
 // malformed (a version that is not a semantic version, a window pattern that does not parse).
-expected<std::shared_ptr<const shell::ContextoDeAplicacion>, std::string> producir_contexto();
+ContextoProducido producir_contexto(const TablasEmbebidas& tablas = tablas_de_la_pagina());
 
 }  // namespace velmor

@@ -1,1 +1,38 @@
 #include "src/lib/politica.hpp"
+
+#include <string_view>
+
+#include "config/ajustes.hpp"
+#include "config/hosts.hpp"
+
+namespace velmor {
+namespace {
+
+// The entry itself or any host below it. Exact bytes: the parser has already lower-cased
+// and converted the host, and a trailing dot is kept on purpose so that it never matches.
+bool es_host_permitido(std::string_view host) {
+  for (const std::string_view entrada : config::hosts_permitidos) {
+    if (host == entrada) return true;
+    if (host.size() > entrada.size() && host.ends_with(entrada) &&
+        host[host.size() - entrada.size() - 1] == '.') {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool se_queda_dentro(const url::Url& url) {
+  const std::string_view esquema = url.scheme();
+  // The program's own pages and the page-made addresses are inside whatever else they say.
+  if (esquema == "data" || esquema == "blob" || esquema == "about" ||
+      esquema == config::esquema_privado || esquema == config::esquema_de_ficheros_locales) {
+    return true;
+  }
+  if (esquema == "http") return url.has_host() && url.hostname() == config::host_privado_http;
+  if (esquema == "https") return url.has_host() && es_host_permitido(url.hostname());
+  return false;
+}
+
+}  // namespace velmor

@@ -243,14 +243,30 @@ void preparar_html(Archivo& archivo) {
   archivo.contenido = std::move(salida);
 }
 
+// The streaming encoder, not the one-shot call: the one-shot call writes an empty file as a
+// stream with a 16-bit window, and every stored stream should declare the same 22-bit window.
 expected<std::vector<std::uint8_t>, std::string> comprimir(const Archivo& archivo) {
-  std::vector<std::uint8_t> salida(BrotliEncoderMaxCompressedSize(archivo.contenido.size()));
-  std::size_t tamano = salida.size();
-  const bool bien = BrotliEncoderCompress(
-      BROTLI_MAX_QUALITY, 22, BROTLI_MODE_GENERIC, archivo.contenido.size(),
-      reinterpret_cast<const std::uint8_t*>(archivo.contenido.data()), &tamano, salida.data());
-  if (!bien) return unexpected("Brotli compression failed for " + archivo.clave);
-  salida.resize(tamano);
+  const auto fallo = [&] { return unexpected("Brotli compression failed for " + archivo.clave); };
+  BrotliEncoderState* estado = BrotliEncoderCreateInstance(nullptr, nullptr, nullptr);
+  if (estado == nullptr) return fallo();
+  BrotliEncoderSetParameter(estado, BROTLI_PARAM_QUALITY, BROTLI_MAX_QUALITY);
+  BrotliEncoderSetParameter(estado, BROTLI_PARAM_LGWIN, 22);
+  BrotliEncoderSetParameter(estado, BROTLI_PARAM_SIZE_HINT,
+                            static_cast<std::uint32_t>(archivo.contenido.size()));
+  std::vector<std::uint8_t> salida;
+  std::size_t restante = archivo.contenido.size();
+  auto* entrada = reinterpret_cast<const std::uint8_t*>(archivo.contenido.data());
+  bool bien = true;
+  while (bien && !BrotliEncoderIsFinished(estado)) {
+    std::size_t libre = 0;
+    bien = BrotliEncoderCompressStream(estado, BROTLI_OPERATION_FINISH, &restante, &entrada,
+                                       &libre, nullptr, nullptr);
+    std::size_t disponible = 0;
+    const std::uint8_t* datos = BrotliEncoderTakeOutput(estado, &disponible);
+    salida.insert(salida.end(), datos, datos + disponible);
+  }
+  BrotliEncoderDestroyInstance(estado);
+  if (!bien) return fallo();
   return salida;
 }
 

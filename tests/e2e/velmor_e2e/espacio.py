@@ -144,9 +144,14 @@ def procesos_ajenos():
     return pids
 
 
-def barrer_procesos(gracia=3.0):
-    """Ends every process left in the namespace (see procesos_ajenos): SIGTERM, then SIGKILL
-    after `gracia` seconds. Returns the descriptions of those that had been left over."""
+def barrer_procesos(calma=3.0, gracia=3.0):
+    """Ends every process left in the namespace (see procesos_ajenos). Processes get `calma`
+    seconds to end by themselves first: WebKit's sandbox wrappers, for one, outlive the UI
+    process by a fraction of a second. Those still there are sent SIGTERM, then SIGKILL after
+    `gracia` seconds; their descriptions are returned."""
+    limite = time.monotonic() + calma
+    while procesos_ajenos() and time.monotonic() < limite:
+        time.sleep(0.05)
     restantes = procesos_ajenos()
     descritos = [f"{pid} {_linea_de_orden(pid)}" for pid in restantes]
     for senal, espera in ((signal.SIGTERM, gracia), (signal.SIGKILL, 2.0)):
@@ -166,8 +171,13 @@ def barrer_procesos(gracia=3.0):
 
 def _linea_de_orden(pid):
     try:
+        with open(f"/proc/{pid}/comm") as f:
+            nombre = f.read().strip()
+        with open(f"/proc/{pid}/stat") as f:
+            estado = f.read().rsplit(")", 1)[1].split()[:2]
         with open(f"/proc/{pid}/cmdline", "rb") as f:
-            return f.read().replace(b"\0", b" ").decode(errors="replace").strip()
+            orden = f.read().replace(b"\0", b" ").decode(errors="replace").strip()
+        return f"{nombre} [{estado[0]}, padre {estado[1]}] {orden}"
     except OSError:
         return "?"
 

@@ -366,6 +366,27 @@ TEST(DecidirLlamada, TablaDeCasos) {
   }
 }
 
+// A refused call never reaches the question whether its facility exists; a passed one asks it
+// with the facility's name alone.
+TEST(DecidirLlamada, ConsultaLaFacultadSoloTrasPasarLaTabla) {
+  std::vector<std::string> consultadas;
+  const auto consulta = [&consultadas](std::string_view facultad) {
+    consultadas.emplace_back(facultad);
+    return facultad != "tray";
+  };
+  const Capacidades& c = capacidades();
+  const Origen local = clasificar_origen("velmor://localhost");
+  const Origen remoto = clasificar_origen("https://velmor.app");
+  EXPECT_TRUE(std::holds_alternative<Rechazo>(
+      c.decidir_llamada("plugin:window|set_title", "main", "", local, consulta)));
+  EXPECT_TRUE(std::holds_alternative<Rechazo>(
+      c.decidir_llamada("plugin:app|version", "main", "", remoto, consulta)));
+  EXPECT_TRUE(consultadas.empty());
+  EXPECT_TRUE(std::holds_alternative<PasarALaFacultad>(
+      c.decidir_llamada("plugin:app|version", "main", "", local, consulta)));
+  EXPECT_EQ(consultadas, std::vector<std::string>{"app"});
+}
+
 TEST(ComprobarAcceso, DevuelveLaConcesionQueCoincide) {
   const Capacidades& c = capacidades();
   const Origen local = clasificar_origen("velmor://localhost", "velmor://localhost/index.html");
@@ -459,6 +480,7 @@ TEST(PatronGlob, Coincidencias) {
       {"?", "ñ", true},  // one character, two bytes
       {"??", "ñ", false},
       {"ñ*", "ñandú", true},
+      {"*[!ñ]", "ñ", false},  // a star gives up whole characters, never half of one
       {"[mn]ain", "nain", true},
       {"[mn]ain", "rain", false},
       {"[!m]ain", "rain", true},

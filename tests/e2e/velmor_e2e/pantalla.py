@@ -1,0 +1,149 @@
+"""A private X display (Xvfb) for one scenario, and optionally a window manager on it.
+
+Xvfb picks a free display number itself (-displayfd) and writes it once it accepts clients, so
+there is no race with other runs and no sleep. Its socket lives under /tmp/.X11-unix, shared
+with the host, which is why the number must come from Xvfb.
+
+Without a window manager (the default) windows are undecorated and placed at 0,0; a
+client's own size limits still hold, because GTK answers a too-small configure by resizing
+itself back to its minimum. What needs a manager: a close button on a frame, focus
+following, and the _NET_CLOSE_WINDOW path of `wmctrl -c`. With gestor_de_ventanas=True the
+scenario runs openbox.
+"""
+
+import os
+import select
+import shutil
+import subprocess
+import time
+
+from . import comun
+
+
+class PantallaNoDisponible(RuntimeError):
+    pass
+
+
+class Pantalla:
+    def __init__(self, carpeta, ancho=1600, alto=1000, gestor_de_ventanas=False):
+        self._carpeta = carpeta
+        self._ancho, self._alto = ancho, alto
+        self._gestor = gestor_de_ventanas
+        self._xvfb = None
+        self._openbox = None
+        self.numero = None
+
+    @property
+    def display(self):
+        return f":{self.numero}"
+
+    def arrancar(self):
+        if shutil.which("Xvfb") is None:
+            raise PantallaNoDisponible("falta Xvfb (paquete xvfb)")
+        leer, escribir = os.pipe()
+        registro = open(os.path.join(self._carpeta, "xvfb.log"), "wb")
+        self._xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(escribir), "-screen", "0",
+             f"{self._ancho}x{self._alto}x24", "-nolisten", "tcp", "-noreset"],
+            pass_fds=(escribir,), stdin=subprocess.DEVNULL, stdout=registro,
+            stderr=subprocess.STDOUT, start_new_session=True)
+        os.close(escribir)
+        registro.close()
+        texto = b""
+        limite = time.monotonic() + comun.plazo(30)
+        try:
+            while not texto.endswith(b"\n"):
+                quedan = limite - time.monotonic()
+                if quedan <= 0 or self._xvfb.poll() is not None:
+                    raise PantallaNoDisponible("Xvfb no arrancó; ver " +
+                                               os.path.join(self._carpeta, "xvfb.log"))
+                listos, _, _ = select.select([leer], [], [], quedan)
+                if listos:
+                    trozo = os.read(leer, 64)
+                    if not trozo:
+                        continue
+                    texto += trozo
+        finally:
+            os.close(leer)
+        self.numero = int(texto.strip())
+        if self._gestor:
+            self._arrancar_gestor()
+        return self
+
+    def _arrancar_gestor(self):
+        if shutil.which("openbox") is None:
+            raise PantallaNoDisponible("falta openbox (scripts/install-test-deps.sh lo instala)")
+        casa = os.path.join(self._carpeta, "openbox")
+        os.makedirs(casa, exist_ok=True)
+        entorno = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": self.display,
+                   "HOME": casa, "XDG_CONFIG_HOME": casa, "XDG_CACHE_HOME": casa}
+        registro = open(os.path.join(self._carpeta, "openbox.log"), "wb")
+        self._openbox = subprocess.Popen(["openbox", "--sm-disable"], env=entorno,
+                                         stdin=subprocess.DEVNULL, stdout=registro,
+                                         stderr=subprocess.STDOUT, start_new_session=True)
+        registro.close()
+        # A manager announces itself by owning the WM_S0 selection; _NET_SUPPORTING_WM_CHECK on
+        # the root window appears once it does.
+        comun.esperar_hasta(
+            lambda: "window id" in self.xprop("-root", "_NET_SUPPORTING_WM_CHECK"),
+            que="a que openbox tome la pantalla")
+
+    def entorno(self):
+        return {"DISPLAY": self.display}
+
+    def xprop(self, *argumentos):
+        r = subprocess.run(["xprop", *argumentos], env=self._entorno_x(), capture_output=True,
+                           text=True)
+        return r.stdout
+
+    def _entorno_x(self):
+        entorno = dict(os.environ)
+        entorno["DISPLAY"] = self.display
+        return entorno
+
+    def ejecutar(self, *orden, comprobar=True):
+        """Runs an X client (xdotool, xwininfo, ...) against this display; returns stdout."""
+        r = subprocess.run(list(orden), env=self._entorno_x(), capture_output=True, text=True,
+                           timeout=comun.plazo(30))
+        if comprobar and r.returncode != 0:
+            raise RuntimeError(f"{' '.join(orden)} falló ({r.returncode}): {r.stderr.strip()}")
+        return r.stdout
+
+    def captura(self, ruta):
+        """Saves a PNG of the whole screen at `ruta` and returns the path."""
+        os.makedirs(os.path.dirname(ruta) or ".", exist_ok=True)
+        self.ejecutar("import", "-window", "root", ruta)
+        return ruta
+
+    def esperar_color(self, x, y, color, ruta, tiempo=comun.ESPERA_NORMAL):
+        """Takes screenshots at `ruta` until the pixel (x, y) has `color` ("RRGGBB"), and
+        returns the path. A finished load is not yet a painted frame: the web process paints
+        a moment later, so a screenshot must wait for what it is meant to show."""
+        color = color.upper()
+        comun.esperar_hasta(
+            lambda: color_de_pixel(self.captura(ruta), x, y) == color, tiempo, intervalo=0.2,
+            que=f"el color {color} en ({x}, {y}) de la pantalla")
+        return ruta
+
+    def ventanas_visibles(self):
+        """Ids of every viewable window that has a name, in stacking order."""
+        salida = self.ejecutar("xdotool", "search", "--onlyvisible", "--name", ".", comprobar=False)
+        return [int(linea) for linea in salida.split()]
+
+    def parar(self):
+        for proceso in (self._openbox, self._xvfb):
+            if proceso is not None and proceso.poll() is None:
+                proceso.terminate()
+                try:
+                    proceso.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    proceso.kill()
+                    proceso.wait()
+        self._openbox = self._xvfb = None
+
+
+def color_de_pixel(ruta_png, x, y):
+    """The colour of one pixel of a screenshot as "RRGGBB" (ImageMagick reads it)."""
+    r = subprocess.run(["convert", ruta_png, "-format", f"%[hex:p{{{x},{y}}}]", "info:"],
+                       capture_output=True, text=True, check=True)
+    return r.stdout.strip().upper()[:6]
