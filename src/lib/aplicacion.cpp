@@ -9,6 +9,7 @@
 
 #include "config/ajustes.hpp"
 #include "desktop/por_defecto.hpp"
+#include "shell/extensiones.hpp"
 #include "shell/abridor.hpp"
 #include "src/lib/contexto.hpp"
 #include "src/lib/hilo.hpp"
@@ -64,15 +65,20 @@ expected<void, Error> crear_ventana(shell::Manejador aplicacion) {
   return {};
 }
 
-void run() {
+void run() { arrancar(Arranque{}); }
+
+void arrancar(Arranque arranque) {
   shell::Constructor constructor = desktop::constructor_por_defecto();
+  for (auto& configurar : arranque.configurar_vista) {
+    constructor.extensiones().al_crear_vista_web.push_back(std::move(configurar));
+  }
   constructor.registrar(std::make_unique<shell::Abridor>());
   constructor.al_preparar(crear_ventana);
 
   // Producing the context wants a deep stack, so it runs on a worker of its own.
   std::optional<expected<std::shared_ptr<const shell::ContextoDeAplicacion>, std::string>>
       producido;
-  auto hilo = en_hilo_con_pila(pila_de_8_mib, [&producido] { producido = producir_contexto(); });
+  auto hilo = en_hilo_con_pila(pila_de_8_mib, [&] { producido = producir_contexto(arranque.tablas); });
   if (!hilo) fallar_al_arrancar("unable to create thread with 8MiB stack: " + hilo.error());
   if (!producido || !*producido) {
     const std::string mensaje = producido ? producido->error() : "no context was produced";

@@ -1,14 +1,32 @@
 // The program: start-up, the one window and the two hooks that decide where a URL goes.
 #pragma once
 
+#include <functional>
+#include <vector>
+
 #include "base/resultado.hpp"
 #include "shell/aplicacion.hpp"
+#include "src/lib/contexto.hpp"
 #include "url/url.hpp"
 
 namespace velmor {
 
+namespace shell {
+struct RegistroDeVentana;
+}
+
 // Assembles the application and runs it; the process ends inside.
 [[noreturn]] void run();
+
+// What start-up may be given besides the compiled-in defaults. The program passes nothing;
+// the end-to-end harness serves its own test pages and may configure the web view further.
+struct Arranque {
+  TablasEmbebidas tablas = tablas_de_la_pagina();
+  std::vector<std::function<void(shell::Nucleo&, shell::RegistroDeVentana&)>> configurar_vista;
+};
+
+// The start-up sequence behind `run`.
+[[noreturn]] void arrancar(Arranque arranque);
 
 // The setup step: creates the window `main` on the launch page, hooks attached first.
 expected<void, Error> crear_ventana(shell::Manejador aplicacion);

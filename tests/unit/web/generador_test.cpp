@@ -39,7 +39,7 @@ std::set<std::string> claves(const TablaEmbebida& tabla) {
 
 TEST(Generador, TomaCadaArchivoDeLaCarpetaConSuRutaComoClave) {
   EXPECT_EQ(claves(prueba::recursos_embebidos),
-            (std::set<std::string>{"/index.html", "/roto.html", "/sub/index.html", "/vacio.txt",
+            (std::set<std::string>{"/index.html", "/otra.html", "/roto.html", "/sub/index.html", "/vacio.txt",
                                    "/\xC3\xB1" "and\xC3\xBA.txt"}));
   EXPECT_EQ(claves(pagina::recursos_embebidos),
             (std::set<std::string>{"/index.html", "/iso-sin-fondo.svg", "/logo-sin-fondo.svg",

@@ -106,6 +106,8 @@ TEST(Servir, ResuelveLosRespaldosQueLaPaginaDeInicioNoMuestra) {
   const Servidor servidor{prueba::recursos_embebidos, prueba::hashes_csp,
                           config::texto_de_la_politica()};
   const std::vector<Caso> casos = {
+      {".html fallback to a page of its own", origen + "/otra", "/otra.html", "text/html"},
+      {".html fallback, trailing slash", origen + "/otra/", "/otra.html", "text/html"},
       {"folder/index.html fallback", origen + "/sub", "/sub/index.html", "text/html"},
       {"folder/index.html fallback, trailing slash", origen + "/sub/", "/sub/index.html",
        "text/html"},

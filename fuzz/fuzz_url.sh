@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Runs fuzz_url for a while, seeded with the inputs of the URL test data.
+#   fuzz/fuzz_url.sh [seconds] [build directory]     (defaults: 600, build-fuzz)
+# Configure and build first: cmake --preset fuzz && cmake --build --preset fuzz --target fuzz_url
+set -euo pipefail
+raiz=$(cd "$(dirname "$0")/.." && pwd)
+segundos=${1:-600}
+build=${2:-$raiz/build-fuzz}
+datos=$raiz/../shared/testdata/wpt-url/urltestdata.json
+corpus=$build/fuzz/corpus_url
+semillas=$build/fuzz/semillas_url
+mkdir -p "$corpus" "$semillas"
+# One file per input and per base of the test data.
+python3 - "$datos" "$semillas" <<'PY'
+import json, sys, hashlib, os
+datos, destino = sys.argv[1], sys.argv[2]
+for caso in json.load(open(datos, encoding="utf-8")):
+    if not isinstance(caso, dict):
+        continue
+    for texto in (caso.get("input"), caso.get("base")):
+        if texto is None:
+            continue
+        crudo = texto.encode("utf-8", "surrogatepass")
+        nombre = hashlib.sha1(crudo).hexdigest()
+        with open(os.path.join(destino, nombre), "wb") as f:
+            f.write(crudo)
+PY
+cd "$build/fuzz"
+exec ./fuzz_url -max_total_time="$segundos" -dict="$raiz/fuzz/url.dict" -max_len=4096 \
+  -print_final_stats=1 "$corpus" "$semillas"
