@@ -1,13 +1,22 @@
 #include "desktop/por_defecto.hpp"
 
+#include "desktop/arrastrar.hpp"
+#include "desktop/iconos.hpp"
 #include "desktop/menu.hpp"
+#include "desktop/vista_web.hpp"
 #include "shell/extensiones.hpp"
 
 namespace velmor::desktop {
 
 shell::Constructor constructor_por_defecto() {
   shell::Constructor constructor;
-  constructor.extensiones().instalar_menu = instalar_menu_por_defecto;
+  shell::Extensiones& extensiones = constructor.extensiones();
+  extensiones.instalar_menu = instalar_menu;
+  extensiones.al_construir.push_back(impedir_descargas);
+  extensiones.al_construir.push_back(iconos_del_arbol_de_construccion);
+  extensiones.al_crear_vista_web.push_back(configurar_vista_web);
+  extensiones.al_crear_vista_web.push_back(atajos_de_edicion);
+  extensiones.al_crear_vista_web.push_back(al_arrastrar);
   return constructor;
 }
 

@@ -19,11 +19,12 @@ using velmor::url::Url;
 const std::vector<Url>& bases() {
   static const std::vector<Url> lista = [] {
     std::vector<Url> urls;
-    for (const char* texto : {"https://user:pw@example.com:8080/a/b/c?q=1#f",
-                              "file:///C:/dir/file.txt", "file://host/share/x",
-                              "sc://opaque.host/p/q?r", "sc:/.//p", "about:blank"}) {
+    for (const char* texto :
+         {"https://user:pw@example.com:8080/a/b/c?q=1#f", "file:///C:/dir/file.txt",
+          "file://host/share/x", "sc://opaque.host/p/q?r", "sc:/.//p", "about:blank"}) {
       auto url = velmor::url::parse(texto);
-      if (!url) std::abort();
+      if (!url)
+        std::abort();
       urls.push_back(std::move(*url));
     }
     return urls;
@@ -38,15 +39,19 @@ const std::vector<Url>& bases() {
 }
 
 void comprobar(const std::optional<Url>& url) {
-  if (!url) return;
+  if (!url)
+    return;
   // The getters and the policy must hold on any URL the parser accepts.
   (void)velmor::se_queda_dentro(*url);
   const std::string origen = url->origin();
-  if (origen.empty()) fallo("empty origin", *url, "");
+  if (origen.empty())
+    fallo("empty origin", *url, "");
 
   const auto otra = velmor::url::parse(url->href());
-  if (!otra) fallo("href does not parse again", *url, "");
-  if (otra->href() != url->href()) fallo("href changes when parsed again", *url, otra->href());
+  if (!otra)
+    fallo("href does not parse again", *url, "");
+  if (otra->href() != url->href())
+    fallo("href changes when parsed again", *url, otra->href());
   const std::pair<std::string, std::string> partes[] = {
       {url->protocol(), otra->protocol()},
       {std::string(url->username()), std::string(otra->username())},
@@ -58,9 +63,11 @@ void comprobar(const std::optional<Url>& url) {
       {origen, otra->origin()},
   };
   for (const auto& [antes, despues] : partes) {
-    if (antes != despues) fallo("a component changes when parsed again", *url, antes + " -> " + despues);
+    if (antes != despues)
+      fallo("a component changes when parsed again", *url, antes + " -> " + despues);
   }
-  if (url->has_host() != otra->has_host()) fallo("has_host changes", *url, "");
+  if (url->has_host() != otra->has_host())
+    fallo("has_host changes", *url, "");
 }
 
 }  // namespace
@@ -68,6 +75,7 @@ void comprobar(const std::optional<Url>& url) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view entrada(reinterpret_cast<const char*>(data), size);
   comprobar(velmor::url::parse(entrada));
-  for (const Url& base : bases()) comprobar(velmor::url::parse(entrada, &base));
+  for (const Url& base : bases())
+    comprobar(velmor::url::parse(entrada, &base));
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "config/ajustes.hpp"
+#include "config/capacidades.hpp"
 
 namespace velmor::shell {
 
@@ -37,6 +39,8 @@ struct ContextoDeAplicacion {
   config::Ajustes ajustes;
   ImagenRgba icono_de_ventana;
   std::optional<ImagenRgba> icono_de_aplicacion;  // empty: the packaged icons serve instead
+  // What pages may call through the bridge; without it every call is refused.
+  std::shared_ptr<const config::Capacidades> capacidades;
   ServidorDeRecursos servir_recurso;
 };
 

@@ -15,6 +15,9 @@ struct Extensiones {
   // Runs once while the application is built, before the event loop: builds and installs the
   // application menu (model, actions and accelerators).
   std::function<void(Nucleo&)> instalar_menu;
+  // Run once each, right after the menu is installed: settings of the whole application
+  // (what its network session does with downloads, where its icons are found).
+  std::vector<std::function<void(Nucleo&)>> al_construir;
   // Runs for each new window, after its web view exists and before the first page loads.
   std::vector<std::function<void(Nucleo&, RegistroDeVentana&)>> al_crear_vista_web;
 };

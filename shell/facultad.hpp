@@ -2,13 +2,30 @@
 // that the program's own code may look up through the application handle.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "base/resultado.hpp"
+#include "config/capacidades.hpp"
 
 namespace velmor::shell {
 
+class Json;
 class Nucleo;
+struct RegistroDeVentana;
+
+// Where a page's call comes from, as the bridge established it. Nothing in it was taken from
+// the page's own words: the origin and the frame were read in the shell's own script world.
+struct ContextoDeLlamada {
+  Nucleo& nucleo;
+  RegistroDeVentana& ventana;  // the window whose web view made the call
+  std::string_view comando;    // the full command name, for messages
+  config::Origen origen;
+  bool marco_principal = false;  // made by the window's main frame
+  std::string_view documento;    // the calling document's token, for event delivery
+};
+
+using ResultadoDeComando = expected<Json, std::string>;
 
 class Facultad {
  public:
@@ -16,6 +33,15 @@ class Facultad {
   virtual std::string_view nombre() const = 0;
   // Called once while the application is built, in registration order.
   virtual expected<void, Error> iniciar(Nucleo& /*nucleo*/) { return {}; }
+
+  // Answers a page's call of `comando` (the part after "|") once the bridge has let it
+  // through. A facility that pages cannot reach says so.
+  virtual ResultadoDeComando invocar(std::string_view comando, const Json& argumentos,
+                                     ContextoDeLlamada& llamada);
+
+  // The document in the main frame of window `etiqueta` was replaced, or its web process
+  // ended: whatever the facility keeps for that window's pages belongs to a page that is gone.
+  virtual void al_cambiar_de_documento(std::string_view /*etiqueta*/) {}
 };
 
 }  // namespace velmor::shell

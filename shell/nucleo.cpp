@@ -117,6 +117,7 @@ expected<void, Error> Nucleo::iniciar(Extensiones& extensiones) {
   }
 
   if (extensiones.instalar_menu) extensiones.instalar_menu(*this);
+  for (const auto& paso : extensiones.al_construir) paso(*this);
   extensiones_ = std::move(extensiones);
 
   // Last, the facilities registered on the builder: the opener.

@@ -49,6 +49,12 @@ class DestinoDeEventos {
 
 // Names of the window events pages may subscribe to.
 inline constexpr std::string_view evento_cierre_pedido = "velmor://close-requested";
+// Files dragged onto the window: enter and drop carry {"paths": [...], "position": {"x", "y"}},
+// over carries {"position": {...}} and leave carries null. Positions are in the web view.
+inline constexpr std::string_view evento_arrastre_entra = "velmor://drag-enter";
+inline constexpr std::string_view evento_arrastre_sobre = "velmor://drag-over";
+inline constexpr std::string_view evento_arrastre_suelta = "velmor://drag-drop";
+inline constexpr std::string_view evento_arrastre_sale = "velmor://drag-leave";
 
 struct RegistroDeVentana {
   std::string etiqueta;

@@ -5,6 +5,7 @@
 #include "config/ajustes.hpp"
 #include "shell/nucleo.hpp"
 #include "shell/mundo.hpp"
+#include "shell/puente.hpp"
 #include "url/url.hpp"
 
 namespace velmor::shell {
@@ -136,6 +137,8 @@ expected<void, Error> Nucleo::construir_ventana(DescripcionDeVentana descripcion
   registro->conexiones.push_back(
       conectar(vista, "decide-policy", al_decidir_politica, registro.get()));
   registro->conexiones.push_back(conectar(vista, "create", al_crear_vista, registro.get()));
+  // The desktop bridge, with the shell's own close listener, is in place before any page.
+  instalar_puente(*this, *registro);
 
   auto* ventana = GTK_WINDOW(gtk_window_new());
   registro->ventana = ventana;

@@ -14,8 +14,10 @@ namespace {
 constexpr int kEof = -1;
 
 int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
   return c - 'A' + 10;
 }
 
@@ -27,7 +29,8 @@ int hex_value(char c) {
 std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
   constexpr std::uint64_t kClamp = std::uint64_t{1} << 32;
   // "If input is the empty string, then return failure."
-  if (input.empty()) return std::nullopt;
+  if (input.empty())
+    return std::nullopt;
   // "If input contains at least two code points and the first two code points are either
   // "0X" or "0x", then remove them and set R to 16. Otherwise, if input contains at least
   // two code points and the first code point is U+0030 (0), remove it and set R to 8."
@@ -40,20 +43,24 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
     radix = 8;
   }
   // "If input is the empty string, then return (0, true)."
-  if (input.empty()) return 0;
+  if (input.empty())
+    return 0;
   // "If input contains a code point that is not a radix-R digit, then return failure."
   std::uint64_t value = 0;
   for (char c : input) {
     unsigned digit = 0;
     if (radix == 16) {
-      if (!is(c, kHexDigit)) return std::nullopt;
+      if (!is(c, kHexDigit))
+        return std::nullopt;
       digit = static_cast<unsigned>(hex_value(c));
     } else {
-      if (c < '0' || c >= static_cast<char>('0' + radix)) return std::nullopt;
+      if (c < '0' || c >= static_cast<char>('0' + radix))
+        return std::nullopt;
       digit = static_cast<unsigned>(c - '0');
     }
     value = value * radix + digit;
-    if (value > kClamp) value = kClamp;
+    if (value > kClamp)
+      value = kClamp;
   }
   return value;
 }
@@ -62,15 +69,20 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
 bool ends_in_a_number(std::string_view input) {
   // "If the last item in parts is the empty string: if parts's size is 1, return false;
   // remove the last item from parts."
-  if (input.empty()) return false;
-  if (input.back() == '.') input.remove_suffix(1);
+  if (input.empty())
+    return false;
+  if (input.back() == '.')
+    input.remove_suffix(1);
   const std::string_view last = input.substr(input.rfind('.') + 1);
+  // Both kinds of number below start with a digit; most last labels are names.
+  if (last.empty() || !is(last[0], kDigit))
+    return false;
   // "If last is non-empty and contains only ASCII digits, then return true."
-  if (!last.empty()) {
-    bool digits = true;
-    for (char c : last) digits = digits && is(c, kDigit);
-    if (digits) return true;
-  }
+  bool digits = true;
+  for (char c : last)
+    digits = digits && is(c, kDigit);
+  if (digits)
+    return true;
   // "If parsing last as an IPv4 number does not return failure, then return true."
   return parse_ipv4_number(last).has_value();
 }
@@ -81,30 +93,37 @@ std::optional<std::uint32_t> parse_ipv4(std::string_view input) {
   std::size_t count = 0;
   // "If the last item in parts is the empty string: ... if parts's size is greater than 1,
   // then remove the last item from parts."
-  if (input.size() > 1 && input.back() == '.') input.remove_suffix(1);
+  if (input.size() > 1 && input.back() == '.')
+    input.remove_suffix(1);
   std::size_t begin = 0;
   while (true) {
     const std::size_t dot = input.find('.', begin);
     // "If parts's size is greater than 4, ... return failure."
-    if (count == 4) return std::nullopt;
+    if (count == 4)
+      return std::nullopt;
     // "For each part of parts: let result be the result of parsing part; if result is
     // failure, ... return failure."
     const auto number = parse_ipv4_number(input.substr(begin, dot - begin));
-    if (!number) return std::nullopt;
+    if (!number)
+      return std::nullopt;
     numbers[count++] = *number;
-    if (dot == std::string_view::npos) break;
+    if (dot == std::string_view::npos)
+      break;
     begin = dot + 1;
   }
   // "If any but the last item in numbers is greater than 255, then return failure."
   for (std::size_t i = 0; i + 1 < count; ++i) {
-    if (numbers[i] > 255) return std::nullopt;
+    if (numbers[i] > 255)
+      return std::nullopt;
   }
   // "If the last item in numbers is greater than or equal to 256^(5 − numbers's size),
   // then return failure."
-  if (numbers[count - 1] >= (std::uint64_t{1} << (8 * (5 - count)))) return std::nullopt;
+  if (numbers[count - 1] >= (std::uint64_t{1} << (8 * (5 - count))))
+    return std::nullopt;
   // "Let ipv4 be the last item in numbers ... increment ipv4 by n × 256^(3 − counter)."
   std::uint64_t ipv4 = numbers[count - 1];
-  for (std::size_t i = 0; i + 1 < count; ++i) ipv4 += numbers[i] << (8 * (3 - i));
+  for (std::size_t i = 0; i + 1 < count; ++i)
+    ipv4 += numbers[i] << (8 * (3 - i));
   return static_cast<std::uint32_t>(ipv4);
 }
 
@@ -112,10 +131,13 @@ std::optional<std::uint32_t> parse_ipv4(std::string_view input) {
 void serialize_ipv4(std::uint32_t address, std::string& out) {
   for (int shift = 24; shift >= 0; shift -= 8) {
     const unsigned n = (address >> shift) & 0xFF;
-    if (n >= 100) out += static_cast<char>('0' + n / 100);
-    if (n >= 10) out += static_cast<char>('0' + n / 10 % 10);
+    if (n >= 100)
+      out += static_cast<char>('0' + n / 100);
+    if (n >= 10)
+      out += static_cast<char>('0' + n / 10 % 10);
     out += static_cast<char>('0' + n % 10);
-    if (shift != 0) out += '.';
+    if (shift != 0)
+      out += '.';
   }
 }
 
@@ -137,7 +159,8 @@ std::optional<Ipv6Address> parse_ipv6(std::string_view input) {
   // failure. Increase pointer by 2. Increase pieceIndex by 1 and then set compress to
   // pieceIndex."
   if (c_at(pointer) == ':') {
-    if (c_at(pointer + 1) != ':') return std::nullopt;
+    if (c_at(pointer + 1) != ':')
+      return std::nullopt;
     pointer += 2;
     ++piece_index;
     compress = piece_index;
@@ -145,11 +168,13 @@ std::optional<Ipv6Address> parse_ipv6(std::string_view input) {
   // "While c is not the EOF code point:"
   while (c_at(pointer) != kEof) {
     // "If pieceIndex is 8, ... return failure."
-    if (piece_index == 8) return std::nullopt;
+    if (piece_index == 8)
+      return std::nullopt;
     // "If c is U+003A (:), then: if compress is non-null, ... return failure. Increase
     // pointer and pieceIndex by 1, set compress to pieceIndex, and then continue."
     if (c_at(pointer) == ':') {
-      if (compress) return std::nullopt;
+      if (compress)
+        return std::nullopt;
       ++pointer;
       ++piece_index;
       compress = piece_index;
@@ -168,10 +193,12 @@ std::optional<Ipv6Address> parse_ipv6(std::string_view input) {
     // "If c is U+002E (.), then:" parse an IPv4 address in the last two pieces.
     if (c_at(pointer) == '.') {
       // "If length is 0, ... return failure. Decrease pointer by length."
-      if (length == 0) return std::nullopt;
+      if (length == 0)
+        return std::nullopt;
       pointer -= length;
       // "If pieceIndex is greater than 6, ... return failure."
-      if (piece_index > 6) return std::nullopt;
+      if (piece_index > 6)
+        return std::nullopt;
       int numbers_seen = 0;
       // "While c is not the EOF code point:"
       while (c_at(pointer) != kEof) {
@@ -186,7 +213,8 @@ std::optional<Ipv6Address> parse_ipv6(std::string_view input) {
           }
         }
         // "If c is not an ASCII digit, ... return failure."
-        if (c_at(pointer) == kEof || !is(input[pointer], kDigit)) return std::nullopt;
+        if (c_at(pointer) == kEof || !is(input[pointer], kDigit))
+          return std::nullopt;
         // "While c is an ASCII digit:" a leading zero may not be followed by more digits,
         // and the piece may not exceed 255.
         while (c_at(pointer) != kEof && is(input[pointer], kDigit)) {
@@ -198,24 +226,29 @@ std::optional<Ipv6Address> parse_ipv6(std::string_view input) {
           } else {
             ipv4_piece = ipv4_piece * 10 + number;
           }
-          if (ipv4_piece > 255) return std::nullopt;
+          if (ipv4_piece > 255)
+            return std::nullopt;
           ++pointer;
         }
         // "Set address[pieceIndex] to address[pieceIndex] × 0x100 + ipv4Piece."
-        address[piece_index] = static_cast<std::uint16_t>(address[piece_index] * 0x100 + ipv4_piece);
+        address[piece_index] =
+            static_cast<std::uint16_t>(address[piece_index] * 0x100 + ipv4_piece);
         // "Increase numbersSeen by 1. If numbersSeen is 2 or 4, then increase pieceIndex by 1."
         ++numbers_seen;
-        if (numbers_seen == 2 || numbers_seen == 4) ++piece_index;
+        if (numbers_seen == 2 || numbers_seen == 4)
+          ++piece_index;
       }
       // "If numbersSeen is not 4, ... return failure."
-      if (numbers_seen != 4) return std::nullopt;
+      if (numbers_seen != 4)
+        return std::nullopt;
       break;
     }
     // "Otherwise, if c is U+003A (:): increase pointer by 1; if c is the EOF code point, ...
     // return failure."
     if (c_at(pointer) == ':') {
       ++pointer;
-      if (c_at(pointer) == kEof) return std::nullopt;
+      if (c_at(pointer) == kEof)
+        return std::nullopt;
     } else if (c_at(pointer) != kEof) {
       // "Otherwise, if c is not the EOF code point, ... return failure."
       return std::nullopt;
@@ -255,7 +288,8 @@ void serialize_ipv6(const Ipv6Address& address, std::string& out) {
       continue;
     }
     int j = i;
-    while (j < 8 && address[j] == 0) ++j;
+    while (j < 8 && address[j] == 0)
+      ++j;
     if (j - i > best_length) {
       best_length = j - i;
       compress = i;
@@ -267,7 +301,8 @@ void serialize_ipv6(const Ipv6Address& address, std::string& out) {
   for (int i = 0; i < 8; ++i) {
     // "If ignore0 is true and address[pieceIndex] is 0, then continue. Otherwise, if ignore0
     // is true, set ignore0 to false."
-    if (ignore0 && address[i] == 0) continue;
+    if (ignore0 && address[i] == 0)
+      continue;
     ignore0 = false;
     // "If compress is pieceIndex, then: let separator be "::" if pieceIndex is 0, and U+003A
     // (:) otherwise. Append separator to output. Set ignore0 to true and continue."
@@ -287,7 +322,8 @@ void serialize_ipv6(const Ipv6Address& address, std::string& out) {
         started = true;
       }
     }
-    if (i != 7) out += ':';
+    if (i != 7)
+      out += ':';
   }
   out += ']';
 }
@@ -328,12 +364,15 @@ bool has_ace_label(std::string_view domain) {
 // "Domain to ASCII" with beStrict false, appending the result to `out`.
 bool domain_to_ascii(std::string_view domain, std::string& out) {
   bool ascii = true;
-  for (char c : domain) ascii = ascii && (static_cast<unsigned char>(c) < 0x80);
+  for (char c : domain)
+    ascii = ascii && (static_cast<unsigned char>(c) < 0x80);
   // "If beStrict is false, domain is an ASCII string, and strictly splitting domain on U+002E
   // (.) does not produce any item that starts with an ASCII case-insensitive match for
   // "xn--", this step is equivalent to ASCII lowercasing domain."
   if (ascii && !has_ace_label(domain)) {
-    for (char c : domain) out += to_lower(c);
+    const std::size_t start = out.size();
+    out.append(domain);
+    lower_in_place(out.data() + start, out.data() + out.size());
     return !domain.empty();
   }
   // "Let result be the result of running Unicode ToASCII with domain_name set to domain,
@@ -341,7 +380,8 @@ bool domain_to_ascii(std::string_view domain, std::string& out) {
   // UseSTD3ASCIIRules set to beStrict, Transitional_Processing set to false,
   // VerifyDnsLength set to beStrict, and IgnoreInvalidPunycode set to false."
   const UIDNA* idna = uts46();
-  if (idna == nullptr || domain.size() > INT32_MAX / 2) return false;
+  if (idna == nullptr || domain.size() > INT32_MAX / 2)
+    return false;
   std::array<char, 256> stack_buffer;
   std::string heap_buffer;
   char* dest = stack_buffer.data();
@@ -350,8 +390,8 @@ bool domain_to_ascii(std::string_view domain, std::string& out) {
     UErrorCode status = U_ZERO_ERROR;
     UIDNAInfo info = UIDNA_INFO_INITIALIZER;
     const std::int32_t length =
-        uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<std::int32_t>(domain.size()),
-                               dest, capacity, &info, &status);
+        uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<std::int32_t>(domain.size()), dest,
+                               capacity, &info, &status);
     if (status == U_BUFFER_OVERFLOW_ERROR && attempt == 0) {
       heap_buffer.resize(static_cast<std::size_t>(length));
       dest = heap_buffer.data();
@@ -389,7 +429,8 @@ std::string percent_decode(std::string_view input) {
 bool parse_opaque_host(std::string_view input, std::string& out) {
   // "If input contains a forbidden host code point, ... return failure."
   for (char c : input) {
-    if (is(c, kForbiddenHost)) return false;
+    if (is(c, kForbiddenHost))
+      return false;
   }
   // "Return the result of running UTF-8 percent-encode on input using the C0 control
   // percent-encode set."
@@ -405,35 +446,56 @@ bool parse_host(std::string_view input, HostSyntax syntax, std::string& out) {
   // failure. Return the result of IPv6 parsing input with its leading U+005B ([) and
   // trailing U+005D (]) removed."
   if (!input.empty() && input.front() == '[') {
-    if (input.size() < 2 || input.back() != ']') return false;
+    if (input.size() < 2 || input.back() != ']')
+      return false;
     const auto address = parse_ipv6(input.substr(1, input.size() - 2));
-    if (!address) return false;
+    if (!address)
+      return false;
     serialize_ipv6(*address, out);
     return true;
   }
   // "If isOpaque is true, then return the result of opaque-host parsing input."
-  if (syntax == HostSyntax::kOpaque) return parse_opaque_host(input, out);
+  if (syntax == HostSyntax::kOpaque)
+    return parse_opaque_host(input, out);
   // "Let domain be the result of running UTF-8 decode without BOM on the percent-decoding
   // of input." The input is well-formed UTF-8 already; decoding can only make it otherwise,
   // and the IDNA step turns ill-formed bytes into U+FFFD, which it refuses.
-  std::string decoded;
-  std::string_view domain = input;
-  if (input.find('%') != std::string_view::npos) {
-    decoded = percent_decode(input);
-    domain = decoded;
-  }
-  // "Let asciiDomain be the result of running domain to ASCII with domain and false."
+  //
+  // "Let asciiDomain be the result of running domain to ASCII with domain and false." Most
+  // hosts are plain ASCII with nothing to decode; the classes of their bytes tell, and they
+  // take the standard's own shortcut (lower-casing) without a copy.
   const std::size_t start = out.size();
-  if (!domain_to_ascii(domain, out)) return false;
-  const std::string_view ascii_domain = std::string_view(out).substr(start);
-  // "If asciiDomain contains a forbidden domain code point, ... return failure."
-  for (char c : ascii_domain) {
-    if (is(c, kForbiddenDomain)) return false;
+  std::uint16_t classes = 0;
+  for (char c : input)
+    classes |= kCharClasses[static_cast<unsigned char>(c)];
+  if ((classes & (kNonAscii | kPercentSign)) == 0 &&
+      ((classes & kHyphen) == 0 || !has_ace_label(input))) {
+    if ((classes & kForbiddenDomain) != 0)
+      return false;
+    out.append(input);
+    if ((classes & kUpperAlpha) != 0)
+      lower_in_place(out.data() + start, out.data() + out.size());
+  } else {
+    std::string decoded;
+    std::string_view domain = input;
+    if ((classes & kPercentSign) != 0) {
+      decoded = percent_decode(input);
+      domain = decoded;
+    }
+    if (!domain_to_ascii(domain, out))
+      return false;
+    // "If asciiDomain contains a forbidden domain code point, ... return failure."
+    for (std::size_t i = start; i < out.size(); ++i) {
+      if (is(out[i], kForbiddenDomain))
+        return false;
+    }
   }
+  const std::string_view ascii_domain = std::string_view(out).substr(start);
   // "If asciiDomain ends in a number, then return the result of IPv4 parsing asciiDomain."
   if (ends_in_a_number(ascii_domain)) {
     const auto address = parse_ipv4(ascii_domain);
-    if (!address) return false;
+    if (!address)
+      return false;
     out.resize(start);
     serialize_ipv4(*address, out);
   }

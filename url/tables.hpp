@@ -20,24 +20,33 @@ enum EncodeSet : std::uint8_t {
   kPathSet = 1 << 4,
   kUserinfoSet = 1 << 5,
   kComponentSet = 1 << 6,
+  // Not a set of the standard: the path percent-encode set with "/" and "\", so that the
+  // path state finds the bytes to encode and the end of a segment with one look-up.
+  kPathSetOrSlash = 1 << 7,
 };
 
 // Character classes used by the parser's states and the host parser.
-enum CharClass : std::uint8_t {
+enum CharClass : std::uint16_t {
   kAlpha = 1 << 0,
   kDigit = 1 << 1,
   kHexDigit = 1 << 2,
-  kSchemeChar = 1 << 3,            // ASCII alphanumeric, "+", "-" or "."
-  kForbiddenHost = 1 << 4,         // forbidden host code point
-  kForbiddenDomain = 1 << 5,       // forbidden domain code point
-  kC0ControlOrSpace = 1 << 6,      // trimmed from both ends of the input
-  kAsciiTabOrNewline = 1 << 7,     // removed from anywhere in the input
+  kSchemeChar = 1 << 3,           // ASCII alphanumeric, "+", "-" or "."
+  kForbiddenHost = 1 << 4,        // forbidden host code point
+  kForbiddenDomain = 1 << 5,      // forbidden domain code point
+  kC0ControlOrSpace = 1 << 6,     // trimmed from both ends of the input
+  kAsciiTabOrNewline = 1 << 7,    // removed from anywhere in the input
+  kUpperAlpha = 1 << 8,           // lowered in schemes and domains
+  kNonAscii = 1 << 9,             // a byte of a multi-byte UTF-8 sequence
+  kPercentSign = 1 << 10,         // starts a percent-encoded byte
+  kHyphen = 1 << 11,              // needed by a Punycode label's "xn--"
+  kAuthorityDelimiter = 1 << 12,  // "/", "?", "#", "\", "@", ":", "[" or "]"
 };
 
 namespace tables {
 
 constexpr void add(std::array<std::uint8_t, 256>& t, std::string_view chars, std::uint8_t bits) {
-  for (char c : chars) t[static_cast<unsigned char>(c)] |= bits;
+  for (char c : chars)
+    t[static_cast<unsigned char>(c)] |= bits;
 }
 
 constexpr std::array<std::uint8_t, 256> make_encode_sets() {
@@ -47,8 +56,10 @@ constexpr std::array<std::uint8_t, 256> make_encode_sets() {
   constexpr std::uint8_t path_and_above = kPathSet | kUserinfoSet | kComponentSet;
   // "The C0 control percent-encode set are the C0 controls and all code points greater than
   // U+007E (~)." Every other set contains it.
-  for (int c = 0; c < 0x20; ++c) t[c] = 0x7F;
-  for (int c = 0x7F; c < 0x100; ++c) t[c] = 0x7F;
+  for (int c = 0; c < 0x20; ++c)
+    t[c] = 0x7F;
+  for (int c = 0x7F; c < 0x100; ++c)
+    t[c] = 0x7F;
   // "The fragment percent-encode set is the C0 control percent-encode set and U+0020 SPACE,
   // U+0022 ("), U+003C (<), U+003E (>), and U+0060 (`)."
   add(t, " \"<>`", kFragmentSet);
@@ -60,6 +71,11 @@ constexpr std::array<std::uint8_t, 256> make_encode_sets() {
   // "The path percent-encode set is the query percent-encode set and U+003F (?), U+005E (^),
   // U+0060 (`), U+007B ({), and U+007D (})."
   add(t, "?^`{}", path_and_above);
+  for (int c = 0; c < 0x100; ++c) {
+    if ((t[c] & kPathSet) != 0)
+      t[c] |= kPathSetOrSlash;
+  }
+  add(t, "/\\", kPathSetOrSlash);
   // "The userinfo percent-encode set is the path percent-encode set and U+002F (/), U+003A (:),
   // U+003B (;), U+003D (=), U+0040 (@), U+005B ([) to U+005E (^), inclusive, and U+007C (|)."
   add(t, "/:;=@[\\]^|", kUserinfoSet | kComponentSet);
@@ -69,11 +85,24 @@ constexpr std::array<std::uint8_t, 256> make_encode_sets() {
   return t;
 }
 
-constexpr std::array<std::uint8_t, 256> make_char_classes() {
-  std::array<std::uint8_t, 256> t{};
-  for (int c = 'a'; c <= 'z'; ++c) t[c] |= kAlpha | kSchemeChar;
-  for (int c = 'A'; c <= 'Z'; ++c) t[c] |= kAlpha | kSchemeChar;
-  for (int c = '0'; c <= '9'; ++c) t[c] |= kDigit | kHexDigit | kSchemeChar;
+constexpr void add(std::array<std::uint16_t, 256>& t, std::string_view chars, std::uint16_t bits) {
+  for (char c : chars)
+    t[static_cast<unsigned char>(c)] |= bits;
+}
+
+constexpr std::array<std::uint16_t, 256> make_char_classes() {
+  std::array<std::uint16_t, 256> t{};
+  for (int c = 'a'; c <= 'z'; ++c)
+    t[c] |= kAlpha | kSchemeChar;
+  for (int c = 'A'; c <= 'Z'; ++c)
+    t[c] |= kAlpha | kSchemeChar | kUpperAlpha;
+  for (int c = 0x80; c < 0x100; ++c)
+    t[c] |= kNonAscii;
+  add(t, "%", kPercentSign);
+  add(t, "-", kHyphen);
+  add(t, "/?#\\@:[]", kAuthorityDelimiter);
+  for (int c = '0'; c <= '9'; ++c)
+    t[c] |= kDigit | kHexDigit | kSchemeChar;
   add(t, "abcdefABCDEF", kHexDigit);
   add(t, "+-.", kSchemeChar);
   // "A forbidden host code point is U+0000 NULL, U+0009 TAB, U+000A LF, U+000D CR, U+0020
@@ -82,9 +111,11 @@ constexpr std::array<std::uint8_t, 256> make_char_classes() {
   add(t, std::string_view("\0\t\n\r #/:<>?@[\\]^|", 17), kForbiddenHost | kForbiddenDomain);
   // "A forbidden domain code point is a forbidden host code point, a C0 control, U+0025 (%),
   // or U+007F DELETE."
-  for (int c = 0; c < 0x20; ++c) t[c] |= kForbiddenDomain;
+  for (int c = 0; c < 0x20; ++c)
+    t[c] |= kForbiddenDomain;
   add(t, "%\x7F", kForbiddenDomain);
-  for (int c = 0; c <= 0x20; ++c) t[c] |= kC0ControlOrSpace;
+  for (int c = 0; c <= 0x20; ++c)
+    t[c] |= kC0ControlOrSpace;
   add(t, "\t\n\r", kAsciiTabOrNewline);
   return t;
 }
@@ -92,15 +123,21 @@ constexpr std::array<std::uint8_t, 256> make_char_classes() {
 }  // namespace tables
 
 inline constexpr std::array<std::uint8_t, 256> kEncodeSets = tables::make_encode_sets();
-inline constexpr std::array<std::uint8_t, 256> kCharClasses = tables::make_char_classes();
+inline constexpr std::array<std::uint16_t, 256> kCharClasses = tables::make_char_classes();
 
 constexpr bool in_set(char c, std::uint8_t set) {
   return (kEncodeSets[static_cast<unsigned char>(c)] & set) != 0;
 }
-constexpr bool is(char c, std::uint8_t char_class) {
+constexpr bool is(char c, std::uint16_t char_class) {
   return (kCharClasses[static_cast<unsigned char>(c)] & char_class) != 0;
 }
-constexpr char to_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+constexpr char to_lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
+inline void lower_in_place(char* begin, char* end) {
+  for (; begin != end; ++begin)
+    *begin = to_lower(*begin);
+}
 
 // Spot checks that the sets were built as the standard defines them.
 static_assert(in_set('\x1F', kC0ControlSet) && in_set('\x7F', kC0ControlSet));
@@ -110,6 +147,8 @@ static_assert(in_set('\'', kSpecialQuerySet) && !in_set('\'', kQuerySet));
 static_assert(!in_set('\'', kPathSet) && !in_set('\'', kComponentSet));
 static_assert(in_set('^', kPathSet) && !in_set('|', kPathSet) && in_set('|', kUserinfoSet));
 static_assert(in_set('%', kComponentSet) && !in_set('%', kUserinfoSet));
+static_assert(in_set('/', kPathSetOrSlash) && in_set('#', kPathSetOrSlash) &&
+              !in_set('|', kPathSetOrSlash) && !in_set('/', kPathSet));
 static_assert(is('\0', kForbiddenHost) && !is('%', kForbiddenHost) && is('%', kForbiddenDomain));
 
 inline constexpr char kUpperHex[] = "0123456789ABCDEF";
@@ -126,9 +165,11 @@ inline void append_percent_encoded(std::string& out, std::string_view text, std:
   const char* const end = p + text.size();
   while (p < end) {
     const char* run = p;
-    while (p < end && !in_set(*p, set)) ++p;
+    while (p < end && !in_set(*p, set))
+      ++p;
     out.append(run, static_cast<std::size_t>(p - run));
-    if (p == end) break;
+    if (p == end)
+      break;
     append_percent_encoded_byte(out, static_cast<unsigned char>(*p));
     ++p;
   }

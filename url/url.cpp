@@ -13,6 +13,7 @@
 #include <cstddef>
 
 #include "url/host.hpp"
+#include "url/scan.hpp"
 #include "url/tables.hpp"
 
 namespace velmor::url {
@@ -23,18 +24,24 @@ enum class SchemeType : std::uint8_t { kNotSpecial, kHttp, kHttps, kWs, kWss, kF
 SchemeType scheme_type(std::string_view scheme) {
   switch (scheme.size()) {
     case 2:
-      if (scheme == "ws") return SchemeType::kWs;
+      if (scheme == "ws")
+        return SchemeType::kWs;
       break;
     case 3:
-      if (scheme == "wss") return SchemeType::kWss;
-      if (scheme == "ftp") return SchemeType::kFtp;
+      if (scheme == "wss")
+        return SchemeType::kWss;
+      if (scheme == "ftp")
+        return SchemeType::kFtp;
       break;
     case 4:
-      if (scheme == "http") return SchemeType::kHttp;
-      if (scheme == "file") return SchemeType::kFile;
+      if (scheme == "http")
+        return SchemeType::kHttp;
+      if (scheme == "file")
+        return SchemeType::kFile;
       break;
     case 5:
-      if (scheme == "https") return SchemeType::kHttps;
+      if (scheme == "https")
+        return SchemeType::kHttps;
       break;
     default:
       break;
@@ -73,7 +80,8 @@ bool is_normalized_windows_drive_letter(std::string_view s) {
 // is greater than or equal to 2; its first two code points are a Windows drive letter; its
 // length is 2 or its third code point is U+002F (/), U+005C (\), U+003F (?), or U+0023 (#)."
 bool starts_with_windows_drive_letter(std::string_view s) {
-  if (s.size() < 2 || !is_windows_drive_letter(s.substr(0, 2))) return false;
+  if (s.size() < 2 || !is_windows_drive_letter(s.substr(0, 2)))
+    return false;
   return s.size() == 2 || s[2] == '/' || s[2] == '\\' || s[2] == '?' || s[2] == '#';
 }
 
@@ -83,7 +91,9 @@ bool is_percent_2e(std::string_view s) {
 
 // "A single-dot URL path segment is a URL path segment that is "." or an ASCII
 // case-insensitive match for "%2e"."
-bool is_single_dot(std::string_view s) { return s == "." || is_percent_2e(s); }
+bool is_single_dot(std::string_view s) {
+  return s == "." || is_percent_2e(s);
+}
 
 // "A double-dot URL path segment is a URL path segment that is ".." or an ASCII
 // case-insensitive match for ".%2e", "%2e.", or "%2e%2e"."
@@ -112,7 +122,8 @@ void clean_input(std::string_view input, std::string& out) {
   while (i < n) {
     const auto byte = static_cast<unsigned char>(input[i]);
     if (byte < 0x80) {
-      if (!is(input[i], kAsciiTabOrNewline)) out += input[i];
+      if (!is(input[i], kAsciiTabOrNewline))
+        out += input[i];
       ++i;
       continue;
     }
@@ -123,12 +134,16 @@ void clean_input(std::string_view input, std::string& out) {
       needed = 1;
     } else if (byte >= 0xE0 && byte <= 0xEF) {
       needed = 2;
-      if (byte == 0xE0) lower = 0xA0;
-      if (byte == 0xED) upper = 0x9F;
+      if (byte == 0xE0)
+        lower = 0xA0;
+      if (byte == 0xED)
+        upper = 0x9F;
     } else if (byte >= 0xF0 && byte <= 0xF4) {
       needed = 3;
-      if (byte == 0xF0) lower = 0x90;
-      if (byte == 0xF4) upper = 0x8F;
+      if (byte == 0xF0)
+        lower = 0x90;
+      if (byte == 0xF4)
+        upper = 0x8F;
     } else {
       out += kReplacementCharacter;
       ++i;
@@ -138,7 +153,8 @@ void clean_input(std::string_view input, std::string& out) {
     std::size_t seen = 0;
     while (seen < needed && j < n) {
       const auto next = static_cast<unsigned char>(input[j]);
-      if (next < lower || next > upper) break;
+      if (next < lower || next > upper)
+        break;
       lower = 0x80;
       upper = 0xBF;
       ++j;
@@ -160,20 +176,16 @@ std::string_view preprocess(std::string_view input, std::string& scratch) {
   // validation error. Remove any leading and trailing C0 control or space from input."
   std::size_t begin = 0;
   std::size_t end = input.size();
-  while (begin < end && is(input[begin], kC0ControlOrSpace)) ++begin;
-  while (end > begin && is(input[end - 1], kC0ControlOrSpace)) --end;
+  while (begin < end && is(input[begin], kC0ControlOrSpace))
+    ++begin;
+  while (end > begin && is(input[end - 1], kC0ControlOrSpace))
+    --end;
   input = input.substr(begin, end - begin);
   // "If input contains any ASCII tab or newline, invalid-URL-unit validation error. Remove
   // all ASCII tab or newline from input." Plain ASCII input without them, the common case,
   // is used as it stands.
-  bool plain = true;
-  for (char c : input) {
-    if ((static_cast<unsigned char>(c) & 0x80) != 0 || is(c, kAsciiTabOrNewline)) {
-      plain = false;
-      break;
-    }
-  }
-  if (plain) return input;
+  if (!has_non_ascii_tab_or_newline(input.data(), input.data() + input.size()))
+    return input;
   scratch.reserve(input.size() + 8);
   clean_input(input, scratch);
   return scratch;
@@ -288,9 +300,7 @@ class Parser {
   // --- Reading the input -----------------------------------------------------------------
 
   // The code point at `i`, or kEof past the end.
-  int at(std::size_t i) const {
-    return i < in_.size() ? static_cast<unsigned char>(in_[i]) : kEof;
-  }
+  int at(std::size_t i) const { return i < in_.size() ? static_cast<unsigned char>(in_[i]) : kEof; }
   // "c", the code point the pointer points to.
   int c() const { return at(p_); }
   bool special() const { return type_ != SchemeType::kNotSpecial; }
@@ -365,7 +375,8 @@ class Parser {
   }
   // "Url's query to base's query."
   void copy_query_from_base() {
-    if (base_->query_start_ == Url::kNone) return;
+    if (base_->query_start_ == Url::kNone)
+      return;
     const std::uint32_t end = base_->fragment_start_ != Url::kNone
                                   ? base_->fragment_start_
                                   : static_cast<std::uint32_t>(base_->href_.size());
@@ -386,7 +397,8 @@ class Parser {
       return;
     }
     const std::size_t last = path.rfind('/');
-    if (last != std::string_view::npos) out_.resize(url_.path_start_ + last);
+    if (last != std::string_view::npos)
+      out_.resize(url_.path_start_ + last);
   }
 
   // The serializer's one step that is not a plain concatenation, and the offsets of a URL
@@ -404,8 +416,10 @@ class Parser {
           out_[url_.path_start_] == '/' && out_[url_.path_start_ + 1] == '/') {
         out_.insert(url_.path_start_, "/.");
         url_.path_start_ += 2;
-        if (url_.query_start_ != Url::kNone) url_.query_start_ += 2;
-        if (url_.fragment_start_ != Url::kNone) url_.fragment_start_ += 2;
+        if (url_.query_start_ != Url::kNone)
+          url_.query_start_ += 2;
+        if (url_.fragment_start_ != Url::kNone)
+          url_.fragment_start_ += 2;
       }
     }
     url_.scheme_type_ = static_cast<std::uint8_t>(type_);
@@ -417,7 +431,8 @@ class Parser {
     // "If c is an ASCII alpha, append c, lowercased, to buffer, and set state to scheme
     // state. Otherwise, if state override is not given, set state to no scheme state and
     // decrease pointer by 1."
-    if (c() != kEof && is(in_[p_], kAlpha)) return State::kScheme;
+    if (c() != kEof && is(in_[p_], kAlpha))
+      return State::kScheme;
     return State::kNoScheme;
   }
 
@@ -425,7 +440,8 @@ class Parser {
     // "If c is an ASCII alphanumeric, U+002B (+), U+002D (-), or U+002E (.), append c,
     // lowercased, to buffer."
     std::size_t end = p_;
-    while (end < in_.size() && is(in_[end], kSchemeChar)) ++end;
+    while (end < in_.size() && is(in_[end], kSchemeChar))
+      ++end;
     // "Otherwise, if state override is not given, set buffer to the empty string, state to no
     // scheme state, and start over (from the first code point in input)."
     if (at(end) != ':') {
@@ -433,20 +449,23 @@ class Parser {
       return State::kNoScheme;
     }
     // "Otherwise, if c is U+003A (:), then: ... set url's scheme to buffer."
-    for (std::size_t i = p_; i < end; ++i) out_ += to_lower(in_[i]);
+    out_.append(in_.substr(p_, end - p_));
+    lower_in_place(out_.data(), out_.data() + out_.size());
     url_.scheme_end_ = here();
     out_ += ':';
     type_ = scheme_type(url_.scheme());
     p_ = end + 1;
     // "If url's scheme is "file", then: ... set state to file state."
-    if (type_ == SchemeType::kFile) return State::kFile;
+    if (type_ == SchemeType::kFile)
+      return State::kFile;
     // "Otherwise, if url is special, base is non-null, and base's scheme is url's scheme:
     // ... set state to special relative or authority state."
     if (special() && base_ != nullptr && base_->scheme() == url_.scheme()) {
       return State::kSpecialRelativeOrAuthority;
     }
     // "Otherwise, if url is special, set state to special authority slashes state."
-    if (special()) return State::kSpecialAuthoritySlashes;
+    if (special())
+      return State::kSpecialAuthoritySlashes;
     // "Otherwise, if remaining starts with an U+002F (/), set state to path or authority
     // state and increase pointer by 1."
     if (c() == '/') {
@@ -463,7 +482,8 @@ class Parser {
     const bool opaque_base = base_ != nullptr && base_->has_opaque_path_;
     // "If base is null, or base has an opaque path and c is not U+0023 (#),
     // missing-scheme-non-relative-URL validation error, return failure."
-    if (base_ == nullptr || (opaque_base && c() != '#')) return State::kFailure;
+    if (base_ == nullptr || (opaque_base && c() != '#'))
+      return State::kFailure;
     // "Otherwise, if base has an opaque path and c is U+0023 (#), set url's scheme to base's
     // scheme, url's path to base's path, url's query to base's query, url's fragment to the
     // empty string, and set state to fragment state."
@@ -571,7 +591,8 @@ class Parser {
     // authority ignore slashes state and increase pointer by 1. Otherwise,
     // special-scheme-missing-following-solidus validation error, set state to special
     // authority ignore slashes state and decrease pointer by 1."
-    if (c() == '/' && at(p_ + 1) == '/') p_ += 2;
+    if (c() == '/' && at(p_ + 1) == '/')
+      p_ += 2;
     return State::kSpecialAuthorityIgnoreSlashes;
   }
 
@@ -579,7 +600,8 @@ class Parser {
     // "If c is neither U+002F (/) nor U+005C (\), then set state to authority state and
     // decrease pointer by 1. Otherwise, special-scheme-missing-following-solidus validation
     // error."
-    while (c() == '/' || c() == '\\') ++p_;
+    while (c() == '/' || c() == '\\')
+      ++p_;
     return State::kAuthority;
   }
 
@@ -587,15 +609,41 @@ class Parser {
     out_ += "//";
     url_.has_host_ = true;
     url_.username_start_ = here();
-    std::size_t end = p_;
-    while (end < in_.size() && !ends_authority(in_[end])) ++end;
+    // One scan finds the end of the authority, its last "@" and, unless brackets make the
+    // host state look for itself, the ":" that ends the host.
+    const char* const data = in_.data();
+    const char* const stop = data + in_.size();
+    const char* cursor = data + p_;
+    std::size_t at_sign = std::string_view::npos;
+    host_end_ = std::string_view::npos;
+    bool brackets = false;
+    for (;; ++cursor) {
+      cursor = find_authority_delimiter(cursor, stop);
+      if (cursor == stop || ends_authority(*cursor))
+        break;
+      const std::size_t index = static_cast<std::size_t>(cursor - data);
+      if (*cursor == '@') {
+        at_sign = index - p_;
+        host_end_ = std::string_view::npos;
+      } else if (*cursor == ':') {
+        if (host_end_ == std::string_view::npos)
+          host_end_ = index;
+      } else if (*cursor == '[' || *cursor == ']') {
+        brackets = true;
+      }
+    }
+    const std::size_t end = static_cast<std::size_t>(cursor - data);
+    authority_end_ = end;
+    if (host_end_ == std::string_view::npos)
+      host_end_ = end;
+    if (brackets)
+      host_end_ = std::string_view::npos;
     // "If c is U+0040 (@), then: ... if atSignSeen is true, then prepend "%40" to buffer. ...
     // For each codePoint in buffer: if codePoint is U+003A (:) and passwordTokenSeen is
     // false, then set passwordTokenSeen to true and continue. ... UTF-8 percent-encode
     // codePoint using the userinfo percent-encode set" into the password once
     // passwordTokenSeen is true, into the username before. Taken together: everything
     // before the last "@" is the user information, split at its first ":".
-    const std::size_t at_sign = in_.substr(p_, end - p_).rfind('@');
     if (at_sign == std::string_view::npos) {
       url_.username_end_ = url_.password_start_ = url_.password_end_ = here();
       return State::kHost;
@@ -619,20 +667,28 @@ class Parser {
     // host-missing validation error, return failure. Decrease pointer by buffer's code point
     // length + 1, set buffer to the empty string, and set state to host state."
     p_ += at_sign + 1;
-    if (p_ == end) return State::kFailure;
+    if (p_ == end)
+      return State::kFailure;
     return State::kHost;
   }
 
   State host_state() {
-    std::size_t end = p_;
-    bool inside_brackets = false;
-    for (; end < in_.size(); ++end) {
-      const char ch = in_[end];
-      if ((ch == ':' && !inside_brackets) || ends_authority(ch)) break;
-      // "If c is U+005B ([), then set insideBrackets to true. If c is U+005D (]), then set
-      // insideBrackets to false. Append c to buffer."
-      if (ch == '[') inside_brackets = true;
-      if (ch == ']') inside_brackets = false;
+    // The authority state found where the authority ends; within it only ":" ends the host,
+    // and it found that ":" too unless there are brackets to honour.
+    std::size_t end = host_end_;
+    if (end == std::string_view::npos) {
+      bool inside_brackets = false;
+      for (end = p_; end < authority_end_; ++end) {
+        const char ch = in_[end];
+        if (ch == ':' && !inside_brackets)
+          break;
+        // "If c is U+005B ([), then set insideBrackets to true. If c is U+005D (]), then set
+        // insideBrackets to false. Append c to buffer."
+        if (ch == '[')
+          inside_brackets = true;
+        if (ch == ']')
+          inside_brackets = false;
+      }
     }
     const std::string_view buffer = in_.substr(p_, end - p_);
     const bool to_port = at(end) == ':';
@@ -640,7 +696,8 @@ class Parser {
     // empty string, host-missing validation error, return failure." And at the end of the
     // authority: "if url is special and buffer is the empty string, host-missing validation
     // error, return failure."
-    if (buffer.empty() && (to_port || special())) return State::kFailure;
+    if (buffer.empty() && (to_port || special()))
+      return State::kFailure;
     // "Let host be the result of host parsing buffer with url is not special. If host is
     // failure, then return failure. Set url's host to host, buffer to the empty string, and
     // state to port state" (after ":") or "path start state".
@@ -659,21 +716,31 @@ class Parser {
     std::uint32_t port = 0;
     while (end < in_.size() && is(in_[end], kDigit)) {
       port = port * 10 + static_cast<std::uint32_t>(in_[end] - '0');
-      if (port > 65536) port = 65536;
+      if (port > 65536)
+        port = 65536;
       ++end;
     }
     // "Otherwise, if one of the following is true: c is the EOF code point, U+002F (/),
     // U+003F (?), or U+0023 (#); url is special and c is U+005C (\) ... Otherwise,
     // port-invalid validation error, return failure."
-    if (end < in_.size() && !ends_authority(in_[end])) return State::kFailure;
+    if (end < in_.size() && !ends_authority(in_[end]))
+      return State::kFailure;
     if (end > p_) {
       // "If port is greater than 2^16 − 1, port-out-of-range validation error, return
       // failure."
-      if (port > 65535) return State::kFailure;
+      if (port > 65535)
+        return State::kFailure;
       // "Set url's port to null, if port is url's scheme's default port; otherwise to port."
       if (static_cast<int>(port) != default_port(type_)) {
+        char digits[6];
+        char* first = digits + sizeof digits;
+        std::uint32_t rest = port;
+        do {
+          *--first = static_cast<char>('0' + rest % 10);
+          rest /= 10;
+        } while (rest != 0);
         out_ += ':';
-        out_ += std::to_string(port);
+        out_.append(first, static_cast<std::size_t>(digits + sizeof digits - first));
         url_.port_ = static_cast<std::int32_t>(port);
       }
     }
@@ -784,12 +851,14 @@ class Parser {
     }
     // "Otherwise, if buffer is the empty string, then: set url's host to the empty string
     // ... set state to path start state."
-    if (buffer.empty()) return State::kPathStart;
+    if (buffer.empty())
+      return State::kPathStart;
     // "Otherwise, run these steps: let host be the result of host parsing buffer with url is
     // not special. If host is failure, then return failure. If host is "localhost", then set
     // host to the empty string. ... Set url's host to host, buffer to the empty string and
     // state to path start state."
-    if (!parse_host(buffer, HostSyntax::kDomain, out_)) return State::kFailure;
+    if (!parse_host(buffer, HostSyntax::kDomain, out_))
+      return State::kFailure;
     if (std::string_view(out_).substr(url_.host_start_) == "localhost") {
       out_.resize(url_.host_start_);
     }
@@ -802,7 +871,8 @@ class Parser {
     // "If url is special, then: ... set state to path state. If c is neither U+002F (/) nor
     // U+005C (\), then decrease pointer by 1."
     if (special()) {
-      if (c() == '/' || c() == '\\') ++p_;
+      if (c() == '/' || c() == '\\')
+        ++p_;
       return State::kPath;
     }
     // "Otherwise, if state override is not given and c is U+003F (?), set url's query to the
@@ -822,7 +892,8 @@ class Parser {
     // "Otherwise, if c is not the EOF code point: set state to path state. If c is not
     // U+002F (/), then decrease pointer by 1."
     if (c() != kEof) {
-      if (c() == '/') ++p_;
+      if (c() == '/')
+        ++p_;
       return State::kPath;
     }
     return State::kDone;
@@ -834,37 +905,56 @@ class Parser {
     while (true) {
       const std::size_t slash = out_.size();
       out_ += '/';
-      out_.append(carried_);
-      carried_ = {};
-      // "Otherwise: ... UTF-8 percent-encode c using the path percent-encode set and append
-      // the result to buffer."
-      std::size_t end = p_;
-      while (end < in_.size()) {
-        const char ch = in_[end];
-        if (ch == '/' || ch == '?' || ch == '#' || (ch == '\\' && special())) break;
-        ++end;
+      if (!carried_.empty()) {
+        out_.append(carried_);
+        carried_ = {};
       }
-      append_percent_encoded(out_, in_.substr(p_, end - p_), kPathSet);
-      p_ = end;
+      // "Otherwise: ... UTF-8 percent-encode c using the path percent-encode set and append
+      // the result to buffer." One scan finds both the bytes to encode and the segment's end
+      // ("?" and "#" are in the set).
+      const char* const data = in_.data();
+      const std::size_t size = in_.size();
+      std::size_t i = p_;
+      while (true) {
+        const std::size_t run = i;
+        i = static_cast<std::size_t>(find_path_set_or_slash(data + i, data + size) - data);
+        out_.append(data + run, i - run);
+        if (i == size)
+          break;
+        const char ch = data[i];
+        if (ch == '/' || ch == '?' || ch == '#' || (ch == '\\' && special()))
+          break;
+        if (ch == '\\') {
+          out_ += ch;
+        } else {
+          append_percent_encoded_byte(out_, static_cast<unsigned char>(ch));
+        }
+        ++i;
+      }
+      p_ = i;
       // "If one of the following is true: c is the EOF code point or U+002F (/); url is
       // special and c is U+005C (\); state override is not given and c is U+003F (?) or
       // U+0023 (#); then:"
       const int terminator = c();
       const bool slash_follows = terminator == '/' || (terminator == '\\' && special());
       const std::string_view segment = std::string_view(out_).substr(slash + 1);
-      if (is_double_dot(segment)) {
+      const bool may_be_dots =
+          !segment.empty() && segment.size() <= 6 && (segment[0] == '.' || segment[0] == '%');
+      if (may_be_dots && is_double_dot(segment)) {
         // "If buffer is a double-dot URL path segment, then: shorten url's path. If neither c
         // is U+002F (/), nor url is special and c is U+005C (\), append the empty string to
         // url's path."
         out_.resize(slash);
         shorten_path();
-        if (!slash_follows) out_ += '/';
-      } else if (is_single_dot(segment)) {
+        if (!slash_follows)
+          out_ += '/';
+      } else if (may_be_dots && is_single_dot(segment)) {
         // "Otherwise, if buffer is a single-dot URL path segment and if neither c is U+002F
         // (/), nor url is special and c is U+005C (\), append the empty string to url's
         // path."
         out_.resize(slash);
-        if (!slash_follows) out_ += '/';
+        if (!slash_follows)
+          out_ += '/';
       } else if (type_ == SchemeType::kFile && slash == url_.path_start_ &&
                  is_windows_drive_letter(segment)) {
         // "Otherwise, if buffer is not a single-dot URL path segment, then: if url's scheme
@@ -895,17 +985,20 @@ class Parser {
 
   State opaque_path_state() {
     std::size_t end = p_;
-    while (end < in_.size() && in_[end] != '?' && in_[end] != '#') ++end;
+    while (end < in_.size() && in_[end] != '?' && in_[end] != '#')
+      ++end;
     std::string_view text = in_.substr(p_, end - p_);
     // "If c is U+0020 SPACE: if remaining starts with U+003F (?) or U+0023 (#), then append
     // "%20" to url's path; otherwise append U+0020 SPACE to url's path." Only the last space
     // of the run can be followed by one of them.
     const bool escape_last_space = end < in_.size() && !text.empty() && text.back() == ' ';
-    if (escape_last_space) text.remove_suffix(1);
+    if (escape_last_space)
+      text.remove_suffix(1);
     // "Otherwise, if c is not the EOF code point: UTF-8 percent-encode c using the C0 control
     // percent-encode set and append the result to url's path."
     append_percent_encoded(out_, text, kC0ControlSet);
-    if (escape_last_space) out_ += "%20";
+    if (escape_last_space)
+      out_ += "%20";
     p_ = end;
     // "If c is U+003F (?), then set url's query to the empty string and state to query
     // state. Otherwise, if c is U+0023 (#), then set url's fragment to the empty string and
@@ -928,11 +1021,22 @@ class Parser {
     // the special-query percent-encode set if url is special; otherwise the query
     // percent-encode set. Percent-encode after encoding, with encoding, buffer, and
     // queryPercentEncodeSet, and append the result to url's query."
-    std::size_t end = in_.find('#', p_);
-    if (end == std::string_view::npos) end = in_.size();
-    append_percent_encoded(out_, in_.substr(p_, end - p_),
-                           special() ? kSpecialQuerySet : kQuerySet);
-    p_ = end;
+    // Both sets contain "#", so one scan finds the bytes to encode and the query's end.
+    const std::uint8_t set = special() ? kSpecialQuerySet : kQuerySet;
+    const char* const data = in_.data();
+    const std::size_t size = in_.size();
+    std::size_t i = p_;
+    while (true) {
+      const std::size_t run = i;
+      while (i < size && !in_set(data[i], set))
+        ++i;
+      out_.append(data + run, i - run);
+      if (i == size || data[i] == '#')
+        break;
+      append_percent_encoded_byte(out_, static_cast<unsigned char>(data[i]));
+      ++i;
+    }
+    p_ = i;
     // "If c is U+0023 (#), then set url's fragment to the empty string and state to fragment
     // state."
     if (c() == '#') {
@@ -959,33 +1063,42 @@ class Parser {
   SchemeType type_ = SchemeType::kNotSpecial;
   // The file host state's Windows drive letter, handed to the path state as its buffer.
   std::string_view carried_;
+  // Set by the authority state for the host state: where the authority ends, and where the
+  // host ends (npos when the host state has to find it).
+  std::size_t authority_end_ = 0;
+  std::size_t host_end_ = 0;
 };
 
 }  // namespace detail
 
 std::string Url::host() const {
-  if (port_ < 0) return std::string(hostname());
+  if (port_ < 0)
+    return std::string(hostname());
   return std::string(slice(host_start_, path_start_));
 }
 
 std::string_view Url::port() const {
-  if (port_ < 0) return {};
+  if (port_ < 0)
+    return {};
   return slice(host_end_ + 1, path_start_);
 }
 
 std::string Url::search() const {
-  if (query_start_ == kNone) return {};
+  if (query_start_ == kNone)
+    return {};
   const std::uint32_t end =
       fragment_start_ != kNone ? fragment_start_ : static_cast<std::uint32_t>(href_.size());
   // "If this's URL's query is either null or the empty string, then return the empty string."
-  if (end - query_start_ <= 1) return {};
+  if (end - query_start_ <= 1)
+    return {};
   return std::string(slice(query_start_, end));
 }
 
 std::string Url::hash() const {
   // "If this's URL's fragment is either null or the empty string, then return the empty
   // string."
-  if (fragment_start_ == kNone || href_.size() - fragment_start_ <= 1) return {};
+  if (fragment_start_ == kNone || href_.size() - fragment_start_ <= 1)
+    return {};
   return href_.substr(fragment_start_);
 }
 
@@ -1021,6 +1134,12 @@ std::string Url::origin() const {
 }
 
 std::optional<Url> parse(std::string_view input, const Url* base) {
+  // The offsets are 32-bit, and the output can be several times the input (an ill-formed
+  // byte becomes "%EF%BF%BD"; IDNA mapping can turn one code point into many). Inputs of up
+  // to 64 MiB, with their base, always fit; browsers refuse URLs far shorter than that.
+  constexpr std::size_t kLongest = std::size_t{64} << 20;
+  if (input.size() + (base != nullptr ? base->href().size() : 0) > kLongest)
+    return std::nullopt;
   std::string scratch;
   const std::string_view cleaned = detail::preprocess(input, scratch);
   return detail::Parser(cleaned, base).run();

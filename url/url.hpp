@@ -57,8 +57,10 @@ class Url {
     return std::string_view(href_).substr(from, to - from);
   }
   std::uint32_t path_end() const {
-    if (query_start_ != kNone) return query_start_;
-    if (fragment_start_ != kNone) return fragment_start_;
+    if (query_start_ != kNone)
+      return query_start_;
+    if (fragment_start_ != kNone)
+      return fragment_start_;
     return static_cast<std::uint32_t>(href_.size());
   }
 

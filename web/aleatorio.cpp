@@ -12,7 +12,8 @@ bool AleatorioDelSistema::llenar(std::span<std::uint8_t> destino) {
     const ssize_t leido = getrandom(destino.data() + hecho, destino.size() - hecho, 0);
     if (leido < 0) {
       // A signal may interrupt the call before the pool is ready; anything else is final.
-      if (errno == EINTR) continue;
+      if (errno == EINTR)
+        continue;
       return false;
     }
     hecho += static_cast<std::size_t>(leido);

@@ -9,7 +9,9 @@
 
 namespace velmor::web {
 
-inline constexpr std::string_view marcador_nonce_script = "velmor-marcador-de-nonce-script-c61e2b94";
-inline constexpr std::string_view marcador_nonce_estilo = "velmor-marcador-de-nonce-estilo-c61e2b94";
+inline constexpr std::string_view marcador_nonce_script =
+    "velmor-marcador-de-nonce-script-c61e2b94";
+inline constexpr std::string_view marcador_nonce_estilo =
+    "velmor-marcador-de-nonce-estilo-c61e2b94";
 
 }  // namespace velmor::web

@@ -25,8 +25,7 @@ std::string_view cortar_consulta(std::string_view url) {
 
 // The policy header of one HTML file; the nonces go into `texto`.
 expected<std::string, Error> politica_del_archivo(std::string& texto, std::string_view clave,
-                                                  const Servidor& servidor,
-                                                  FuenteAleatoria& azar) {
+                                                  const Servidor& servidor, FuenteAleatoria& azar) {
   MapaDeDirectivas mapa = leer_politica(*servidor.politica);
   std::vector<std::string_view> de_scripts;
   std::vector<std::string_view> de_estilos;
@@ -34,9 +33,11 @@ expected<std::string, Error> politica_del_archivo(std::string& texto, std::strin
     (fuente.tipo == TipoDeFuente::script ? de_scripts : de_estilos).push_back(fuente.texto);
   }
   auto hecho = poner_nonces(texto, marcador_nonce_script, mapa, "script-src", de_scripts, azar);
-  if (!hecho) return unexpected(hecho.error());
+  if (!hecho)
+    return unexpected(hecho.error());
   hecho = poner_nonces(texto, marcador_nonce_estilo, mapa, "style-src", de_estilos, azar);
-  if (!hecho) return unexpected(hecho.error());
+  if (!hecho)
+    return unexpected(hecho.error());
   return texto_de_la_cabecera(mapa);
 }
 
@@ -55,11 +56,13 @@ Respuesta fallo(std::string mensaje) {
 
 std::optional<std::string> leer_recurso(const TablaEmbebida& tabla, std::string_view clave) {
   const Recurso* recurso = buscar_entrada(tabla, clave);
-  if (recurso == nullptr) return std::nullopt;
+  if (recurso == nullptr)
+    return std::nullopt;
 
   const std::unique_ptr<BrotliDecoderState, LiberarDecodificador> estado(
       BrotliDecoderCreateInstance(nullptr, nullptr, nullptr));
-  if (!estado) return std::nullopt;
+  if (!estado)
+    return std::nullopt;
   std::string salida;
   salida.reserve(recurso->brotli.size());
   std::array<std::uint8_t, tamano_de_bloque> bloque;
@@ -81,12 +84,14 @@ std::optional<std::string> leer_recurso(const TablaEmbebida& tabla, std::string_
     switch (resultado) {
       case BROTLI_DECODER_RESULT_SUCCESS:
         // Bytes after the end of the stream mean the entry is not what was stored.
-        if (restante != 0) return std::nullopt;
+        if (restante != 0)
+          return std::nullopt;
         return salida;
       case BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT:
         continue;
       case BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT:
-        if (restante == 0) return std::nullopt;  // truncated
+        if (restante == 0)
+          return std::nullopt;  // truncated
         continue;
       case BROTLI_DECODER_RESULT_ERROR:
       default:
@@ -97,7 +102,8 @@ std::optional<std::string> leer_recurso(const TablaEmbebida& tabla, std::string_
 
 expected<ArchivoServido, Error> buscar_recurso(std::string_view ruta, const Servidor& servidor,
                                                FuenteAleatoria& azar) {
-  if (ruta.ends_with('/')) ruta.remove_suffix(1);
+  if (ruta.ends_with('/'))
+    ruta.remove_suffix(1);
   std::string pedida = utf8_con_reemplazo(decodificar_porcentajes(ruta));
   if (pedida.empty()) {
     pedida = config::primera_pagina;
@@ -120,14 +126,16 @@ expected<ArchivoServido, Error> buscar_recurso(std::string_view ruta, const Serv
     clave = "/index.html";
     bytes = leer_recurso(servidor.recursos, clave);
   }
-  if (!bytes) return unexpected(Error{std::string(prefijo_de_no_encontrado) + pedida});
+  if (!bytes)
+    return unexpected(Error{std::string(prefijo_de_no_encontrado) + pedida});
 
   ArchivoServido archivo;
   if (clave.ends_with(".html")) {
     archivo.cuerpo = utf8_con_reemplazo(std::move(*bytes));
     if (servidor.politica) {
       auto politica = politica_del_archivo(archivo.cuerpo, clave, servidor, azar);
-      if (!politica) return unexpected(politica.error());
+      if (!politica)
+        return unexpected(politica.error());
       archivo.politica = std::move(*politica);
     }
   } else {
@@ -146,7 +154,8 @@ Respuesta responder(std::string_view url_de_la_peticion, const Servidor& servido
     ruta = {};
   }
   auto archivo = buscar_recurso(ruta, servidor, azar);
-  if (!archivo) return fallo(archivo.error().mensaje);
+  if (!archivo)
+    return fallo(archivo.error().mensaje);
 
   Respuesta respuesta;
   respuesta.estado = 200;

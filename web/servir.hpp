@@ -33,7 +33,7 @@ std::optional<std::string> leer_recurso(const TablaEmbebida& tabla, std::string_
 
 struct ArchivoServido {
   std::string cuerpo;
-  std::string_view tipo;                 // points into static data
+  std::string_view tipo;                // points into static data
   std::optional<std::string> politica;  // the header's text, for HTML files only
 };
 

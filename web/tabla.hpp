@@ -30,7 +30,8 @@ struct TablaEmbebida {
 // Constant time in the table's size and allocation-free. A key that is not in the table
 // lands on some other key's slot, so the final comparison is what decides.
 constexpr const Recurso* buscar_entrada(const TablaEmbebida& tabla, std::string_view clave) {
-  if (tabla.entradas.empty() || tabla.desplazamientos.empty()) return nullptr;
+  if (tabla.entradas.empty() || tabla.desplazamientos.empty())
+    return nullptr;
   const auto cubeta = hash_de_clave(clave, semilla_de_cubeta) % tabla.desplazamientos.size();
   const auto ranura = hash_de_clave(clave, tabla.desplazamientos[cubeta]) % tabla.entradas.size();
   const Recurso& recurso = tabla.entradas[ranura];

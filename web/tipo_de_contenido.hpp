@@ -26,12 +26,12 @@ struct Firma {
 // The extension (the text after the last "." of the path, or the whole path when it has
 // none, lower-cased in ASCII) decides alone for these rows.
 inline constexpr TipoPorExtension tipos_por_extension[] = {
-    {"css", "text/css"},           {"less", "text/css"},
-    {"sass", "text/css"},          {"styl", "text/css"},
-    {"csv", "text/csv"},           {"html", "text/html"},
-    {"js", "text/javascript"},     {"mjs", "text/javascript"},
-    {"json", "application/json"},  {"jsonld", "application/ld+json"},
-    {"svg", "image/svg+xml"},      {"txt", "text/plain"},
+    {"css", "text/css"},          {"less", "text/css"},
+    {"sass", "text/css"},         {"styl", "text/css"},
+    {"csv", "text/csv"},          {"html", "text/html"},
+    {"js", "text/javascript"},    {"mjs", "text/javascript"},
+    {"json", "application/json"}, {"jsonld", "application/ld+json"},
+    {"svg", "image/svg+xml"},     {"txt", "text/plain"},
 };
 
 // When no signature matches, or the one that matches says "text/plain", these extensions
@@ -85,13 +85,21 @@ inline constexpr Firma firmas[] = {
     {0, "PK\x05\x06"sv, {}, "application/zip"},
     {0, "\x1F\x8B"sv, {}, "application/gzip"},
     {0, "BZh"sv, {}, "application/x-bzip2"},
-    {0, "\xFD" "7zXZ\x00"sv, {}, "application/x-xz"},
+    {0,
+     "\xFD"
+     "7zXZ\x00"sv,
+     {},
+     "application/x-xz"},
     {0, "7z\xBC\xAF\x27\x1C"sv, {}, "application/x-7z-compressed"},
     {0, "Rar!\x1A\x07"sv, {}, "application/vnd.rar"},
     {257, "ustar"sv, {}, "application/x-tar"},
     {0, "%PDF-"sv, {}, "application/pdf"},
     {0, "{\\rtf"sv, {}, "application/rtf"},
-    {0, "\x00" "asm"sv, {}, "application/wasm"},
+    {0,
+     "\x00"
+     "asm"sv,
+     {},
+     "application/wasm"},
     // Text that announces itself with a UTF-8 byte-order mark says nothing about its kind;
     // the extension then decides after all.
     {0, "\xEF\xBB\xBF"sv, {}, "text/plain"},

@@ -36,14 +36,16 @@ void respuesta_de_la_pagina(benchmark::State& estado) {
 // afresh each time as any consumer would.
 void solo_brotli(benchmark::State& estado) {
   const web::Recurso* recurso = web::buscar_entrada(web::pagina::recursos_embebidos, "/index.html");
-  const std::size_t tamano = web::leer_recurso(web::pagina::recursos_embebidos, "/index.html")->size();
+  const std::size_t tamano =
+      web::leer_recurso(web::pagina::recursos_embebidos, "/index.html")->size();
   for (auto _ : estado) {
     std::string salida(tamano, '\0');
     std::size_t escrito = salida.size();
     const auto resultado =
         BrotliDecoderDecompress(recurso->brotli.size(), recurso->brotli.data(), &escrito,
                                 reinterpret_cast<std::uint8_t*>(salida.data()));
-    if (resultado != BROTLI_DECODER_RESULT_SUCCESS) estado.SkipWithError("decode failed");
+    if (resultado != BROTLI_DECODER_RESULT_SUCCESS)
+      estado.SkipWithError("decode failed");
     benchmark::DoNotOptimize(salida);
   }
 }
@@ -70,33 +72,50 @@ BENCHMARK(solo_brotli);
 BENCHMARK(leer_recurso);
 BENCHMARK(fuente_woff2);
 
-// Keeps each run's time per iteration so the ratio can be printed at the end.
+// Keeps each benchmark's time per iteration, the median when the runs were repeated, so that
+// the ratio can be printed at the end.
 class Registro final : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        tiempos[run.run_name.function_name] = run.GetAdjustedRealTime();
+      if (run.error_occurred)
+        continue;
+      const std::string nombre = run.run_name.function_name;
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+        medianas_[nombre] = run.GetAdjustedRealTime();
+      } else if (run.run_type == Run::RT_Iteration) {
+        ultimas_[nombre] = run.GetAdjustedRealTime();
       }
     }
   }
-  std::map<std::string, double> tiempos;
+  double tiempo(const std::string& nombre) const {
+    if (const auto it = medianas_.find(nombre); it != medianas_.end())
+      return it->second;
+    if (const auto it = ultimas_.find(nombre); it != ultimas_.end())
+      return it->second;
+    return 0;
+  }
+
+ private:
+  std::map<std::string, double> medianas_;
+  std::map<std::string, double> ultimas_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    return 1;
   Registro registro;
   benchmark::RunSpecifiedBenchmarks(&registro);
   benchmark::Shutdown();
-  const auto pagina = registro.tiempos.find("respuesta_de_la_pagina");
-  const auto brotli = registro.tiempos.find("solo_brotli");
-  if (pagina != registro.tiempos.end() && brotli != registro.tiempos.end() && brotli->second > 0) {
+  const double pagina = registro.tiempo("respuesta_de_la_pagina");
+  const double brotli = registro.tiempo("solo_brotli");
+  if (pagina > 0 && brotli > 0) {
     std::printf("launch-page response / Brotli alone: %.2f (target: at most 2.00)\n",
-                pagina->second / brotli->second);
+                pagina / brotli);
   }
   return 0;
 }

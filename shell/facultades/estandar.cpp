@@ -1,30 +1,24 @@
 #include "shell/facultades/estandar.hpp"
 
 #include <array>
-#include <string_view>
 
 namespace velmor::shell {
 namespace {
 
-class FacultadConNombre final : public Facultad {
- public:
-  explicit FacultadConNombre(std::string_view nombre) : nombre_(nombre) {}
-  std::string_view nombre() const override { return nombre_; }
+using Fabrica = std::unique_ptr<Facultad> (*)();
 
- private:
-  std::string_view nombre_;
+// Resources come before images and menus, which keep what they make in its table.
+constexpr std::array<Fabrica, 9> orden_de_registro = {
+    crear_facultad_de_rutas,    crear_facultad_de_eventos,         crear_facultad_de_ventanas,
+    crear_facultad_de_vistas_web, crear_facultad_de_la_aplicacion, crear_facultad_de_recursos,
+    crear_facultad_de_imagenes, crear_facultad_de_menus,           crear_facultad_del_canal,
 };
-
-constexpr std::array<std::string_view, 9> orden_de_registro = {
-    "path", "event", "window", "webview", "app", "resources", "image", "menu", "__canal"};
 
 }  // namespace
 
 std::vector<std::unique_ptr<Facultad>> facultades_estandar() {
   std::vector<std::unique_ptr<Facultad>> facultades;
-  for (std::string_view nombre : orden_de_registro) {
-    facultades.push_back(std::make_unique<FacultadConNombre>(nombre));
-  }
+  for (Fabrica crear : orden_de_registro) facultades.push_back(crear());
   return facultades;
 }
 

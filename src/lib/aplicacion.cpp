@@ -41,13 +41,16 @@ bool AlNavegar::operator()(const url::Url& url) const {
   return false;
 }
 
+// The hook takes its URL and the window features by value: it owns them for the call, and the
+// features are released unread.
 shell::RespuestaDeVentanaNueva AlPedirVentana::operator()(
-    url::Url url, shell::CaracteristicasDeVentana /*caracteristicas*/) const {
+    url::Url url,  // NOLINT(performance-unnecessary-value-param)
+    shell::CaracteristicasDeVentana /*caracteristicas*/) const {
   if (url.scheme() != "about") abrir_fuera(url, aplicacion);
   return shell::RespuestaDeVentanaNueva::rechazar;
 }
 
-expected<void, Error> crear_ventana(shell::Manejador aplicacion) {
+expected<void, Error> crear_ventana(const shell::Manejador& aplicacion) {
   shell::Manejador para_navegar = aplicacion;
   shell::Manejador para_ventanas = aplicacion;
   shell::DescripcionDeVentana descripcion{

@@ -29,7 +29,7 @@ struct Arranque {
 [[noreturn]] void arrancar(Arranque arranque);
 
 // The setup step: creates the window `main` on the launch page, hooks attached first.
-expected<void, Error> crear_ventana(shell::Manejador aplicacion);
+expected<void, Error> crear_ventana(const shell::Manejador& aplicacion);
 
 // Hands the URL's href to the opener; the outcome is discarded.
 void abrir_fuera(const url::Url& url, const shell::Manejador& aplicacion);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "config/ajustes.hpp"
+#include "config/capacidades.hpp"
 #include "config/icono.hpp"
 #include "velmor_recursos.hpp"
 #include "web/aleatorio.hpp"
@@ -20,6 +21,10 @@ ContextoProducido producir_contexto(const TablasEmbebidas& tablas) {
   auto contexto = std::make_shared<shell::ContextoDeAplicacion>();
   contexto->identidad = std::move(*identidad);
   contexto->ajustes = config::ajustes_compilados();
+  auto capacidades = config::producir_capacidades();
+  if (!capacidades) return unexpected(std::move(capacidades).error());
+  contexto->capacidades =
+      std::make_shared<const config::Capacidades>(std::move(*capacidades));
   contexto->icono_de_ventana = {static_cast<std::uint32_t>(config::lado_del_icono_de_ventana),
                                 static_cast<std::uint32_t>(config::lado_del_icono_de_ventana),
                                 config::icono_de_ventana_rgba.data()};

@@ -8,7 +8,7 @@
 
 namespace velmor {
 
-inline constexpr std::size_t pila_de_8_mib = 8U * 1024U * 1024U;
+inline constexpr std::size_t pila_de_8_mib = std::size_t{8} * 1024 * 1024;
 
 // Runs `trabajo` on a new thread with a stack of `bytes` and waits for it to end. Fails, with
 // the system's description, only when the thread cannot be created.

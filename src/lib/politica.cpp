@@ -10,11 +10,15 @@ namespace {
 
 // The entry itself or any host below it. Exact bytes: the parser has already lower-cased
 // and converted the host, and a trailing dot is kept on purpose so that it never matches.
+// The length and the byte where the dot must stand are looked at before the text, which
+// spares most comparisons on every navigation.
 bool es_host_permitido(std::string_view host) {
   for (const std::string_view entrada : config::hosts_permitidos) {
-    if (host == entrada) return true;
-    if (host.size() > entrada.size() && host.ends_with(entrada) &&
-        host[host.size() - entrada.size() - 1] == '.') {
+    if (host.size() == entrada.size()) {
+      if (host == entrada)
+        return true;
+    } else if (host.size() > entrada.size() && host[host.size() - entrada.size() - 1] == '.' &&
+               host.ends_with(entrada)) {
       return true;
     }
   }
@@ -25,14 +29,13 @@ bool es_host_permitido(std::string_view host) {
 
 bool se_queda_dentro(const url::Url& url) {
   const std::string_view esquema = url.scheme();
+  if (esquema == "https")
+    return url.has_host() && es_host_permitido(url.hostname());
+  if (esquema == "http")
+    return url.has_host() && url.hostname() == config::host_privado_http;
   // The program's own pages and the page-made addresses are inside whatever else they say.
-  if (esquema == "data" || esquema == "blob" || esquema == "about" ||
-      esquema == config::esquema_privado || esquema == config::esquema_de_ficheros_locales) {
-    return true;
-  }
-  if (esquema == "http") return url.has_host() && url.hostname() == config::host_privado_http;
-  if (esquema == "https") return url.has_host() && es_host_permitido(url.hostname());
-  return false;
+  return esquema == "data" || esquema == "blob" || esquema == "about" ||
+         esquema == config::esquema_privado || esquema == config::esquema_de_ficheros_locales;
 }
 
 }  // namespace velmor

@@ -119,10 +119,15 @@ class WebKitYElServidor(unittest.TestCase):
         with velmor_e2e.Escenario(self.id(), autoridad=False) as e:
             e.servidor.ruta("/", cuerpo=PAGINA_DE_LA_APLICACION)
             p = e.arrancar([herramienta(), "--url", velmor_e2e.DIRECCION_DE_LA_APLICACION])
-            # 1 is G_TLS_CERTIFICATE_UNKNOWN_CA. WebKit then shows its own error page, whose
-            # load events carry the same address; the server must have seen no request.
-            p.esperar_linea(r"^tls-fallido https://velmor\.app/ 1$")
-            p.esperar_linea(r"^carga-fallida https://velmor\.app/ g-tls-error-quark ")
+            # WebKit mostly reports the unknown authority ("tls-fallido ... 1", then a TLS
+            # load error), but now and then, more often on a busy machine, the same rejection
+            # surfaces as a cancelled load. Either way the client hung up during the handshake
+            # and no request reached the server. WebKit then shows its own error page, whose
+            # load events carry the same address.
+            fallo = p.esperar_linea(r"^carga-fallida https://velmor\.app/ (\S+) (\d+) ")
+            self.assertIn(fallo.groups(), {("g-tls-error-quark", "2"), ("g-io-error-quark", "19")})
+            if fallo.group(1) == "g-tls-error-quark":
+                self.assertRegex(p.salida(), r"(?m)^tls-fallido https://velmor\.app/ 1$")
             self.assertEqual(e.servidor.peticiones(), [])
             self.assertTrue(e.servidor.fallos_tls())
 

@@ -56,7 +56,8 @@ expected<Opciones, std::string> leer_opciones(int argc, char** argv) {
   Opciones opciones;
   for (int i = 1; i < argc; ++i) {
     const std::string_view opcion = argv[i];
-    if (i + 1 >= argc) return unexpected("missing value after " + std::string(opcion));
+    if (i + 1 >= argc)
+      return unexpected("missing value after " + std::string(opcion));
     const std::string valor = argv[++i];
     if (opcion == "--carpeta") {
       opciones.carpeta = valor;
@@ -108,16 +109,22 @@ std::string sustituir_definiciones(std::string_view texto, const Opciones& opcio
   return salida;
 }
 
-char minuscula(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-bool es_letra(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+char minuscula(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+bool es_letra(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 bool es_espacio(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
 }
 
 bool empieza_sin_mayusculas(std::string_view texto, std::size_t desde, std::string_view prefijo) {
-  if (texto.size() - desde < prefijo.size()) return false;
+  if (texto.size() - desde < prefijo.size())
+    return false;
   for (std::size_t k = 0; k < prefijo.size(); ++k) {
-    if (minuscula(texto[desde + k]) != prefijo[k]) return false;
+    if (minuscula(texto[desde + k]) != prefijo[k])
+      return false;
   }
   return true;
 }
@@ -137,8 +144,10 @@ Etiqueta leer_etiqueta(std::string_view texto, std::size_t inicio) {
     etiqueta.nombre += minuscula(texto[i++]);
   }
   while (i < texto.size()) {
-    while (i < texto.size() && (es_espacio(texto[i]) || texto[i] == '/')) ++i;
-    if (i >= texto.size()) break;
+    while (i < texto.size() && (es_espacio(texto[i]) || texto[i] == '/'))
+      ++i;
+    if (i >= texto.size())
+      break;
     if (texto[i] == '>') {
       ++i;
       break;
@@ -150,18 +159,22 @@ Etiqueta leer_etiqueta(std::string_view texto, std::size_t inicio) {
            texto[i] != '=') {
       atributo += minuscula(texto[i++]);
     }
-    if (atributo == "src") etiqueta.tiene_src = true;
+    if (atributo == "src")
+      etiqueta.tiene_src = true;
     std::size_t j = i;
-    while (j < texto.size() && es_espacio(texto[j])) ++j;
+    while (j < texto.size() && es_espacio(texto[j]))
+      ++j;
     if (j < texto.size() && texto[j] == '=') {
       i = j + 1;
-      while (i < texto.size() && es_espacio(texto[i])) ++i;
+      while (i < texto.size() && es_espacio(texto[i]))
+        ++i;
       if (i < texto.size() && (texto[i] == '"' || texto[i] == '\'')) {
         const char comilla = texto[i];
         const auto cierre = texto.find(comilla, i + 1);
         i = cierre == std::string_view::npos ? texto.size() : cierre + 1;
       } else {
-        while (i < texto.size() && !es_espacio(texto[i]) && texto[i] != '>') ++i;
+        while (i < texto.size() && !es_espacio(texto[i]) && texto[i] != '>')
+          ++i;
       }
     }
   }
@@ -248,7 +261,8 @@ void preparar_html(Archivo& archivo) {
 expected<std::vector<std::uint8_t>, std::string> comprimir(const Archivo& archivo) {
   const auto fallo = [&] { return unexpected("Brotli compression failed for " + archivo.clave); };
   BrotliEncoderState* estado = BrotliEncoderCreateInstance(nullptr, nullptr, nullptr);
-  if (estado == nullptr) return fallo();
+  if (estado == nullptr)
+    return fallo();
   BrotliEncoderSetParameter(estado, BROTLI_PARAM_QUALITY, BROTLI_MAX_QUALITY);
   BrotliEncoderSetParameter(estado, BROTLI_PARAM_LGWIN, 22);
   BrotliEncoderSetParameter(estado, BROTLI_PARAM_SIZE_HINT,
@@ -259,14 +273,15 @@ expected<std::vector<std::uint8_t>, std::string> comprimir(const Archivo& archiv
   bool bien = true;
   while (bien && !BrotliEncoderIsFinished(estado)) {
     std::size_t libre = 0;
-    bien = BrotliEncoderCompressStream(estado, BROTLI_OPERATION_FINISH, &restante, &entrada,
-                                       &libre, nullptr, nullptr);
+    bien = BrotliEncoderCompressStream(estado, BROTLI_OPERATION_FINISH, &restante, &entrada, &libre,
+                                       nullptr, nullptr);
     std::size_t disponible = 0;
     const std::uint8_t* datos = BrotliEncoderTakeOutput(estado, &disponible);
     salida.insert(salida.end(), datos, datos + disponible);
   }
   BrotliEncoderDestroyInstance(estado);
-  if (!bien) return fallo();
+  if (!bien)
+    return fallo();
   return salida;
 }
 
@@ -278,16 +293,20 @@ expected<std::vector<Archivo>, std::string> leer_carpeta(const Opciones& opcione
   std::vector<Archivo> archivos;
   for (fs::recursive_directory_iterator it(opciones.carpeta, error), fin; it != fin;
        it.increment(error)) {
-    if (error) break;
-    if (!it->is_regular_file()) continue;
+    if (error)
+      break;
+    if (!it->is_regular_file())
+      continue;
     Archivo archivo;
     archivo.clave = "/" + it->path().lexically_relative(opciones.carpeta).generic_string();
     std::ifstream entrada(it->path(), std::ios::binary);
     archivo.contenido.assign(std::istreambuf_iterator<char>(entrada), {});
-    if (!entrada && !entrada.eof()) return unexpected("cannot read " + it->path().string());
+    if (!entrada && !entrada.eof())
+      return unexpected("cannot read " + it->path().string());
     archivos.push_back(std::move(archivo));
   }
-  if (error) return unexpected("cannot list " + opciones.carpeta.string() + ": " + error.message());
+  if (error)
+    return unexpected("cannot list " + opciones.carpeta.string() + ": " + error.message());
   std::sort(archivos.begin(), archivos.end(),
             [](const Archivo& a, const Archivo& b) { return a.clave < b.clave; });
   return archivos;
@@ -311,7 +330,8 @@ std::optional<HashPerfecto> intentar_hash(const std::vector<Archivo>& archivos,
         .push_back(k);
   }
   std::vector<std::size_t> orden(cubetas);
-  for (std::size_t b = 0; b < cubetas; ++b) orden[b] = b;
+  for (std::size_t b = 0; b < cubetas; ++b)
+    orden[b] = b;
   std::stable_sort(orden.begin(), orden.end(), [&](std::size_t a, std::size_t b) {
     return miembros[a].size() > miembros[b].size();
   });
@@ -319,7 +339,8 @@ std::optional<HashPerfecto> intentar_hash(const std::vector<Archivo>& archivos,
   std::vector<bool> ocupada(n, false);
   std::vector<std::size_t> elegidas;
   for (const std::size_t b : orden) {
-    if (miembros[b].empty()) break;
+    if (miembros[b].empty())
+      break;
     bool colocada = false;
     for (std::uint32_t semilla = 1; semilla < (1u << 22) && !colocada; ++semilla) {
       elegidas.clear();
@@ -341,18 +362,23 @@ std::optional<HashPerfecto> intentar_hash(const std::vector<Archivo>& archivos,
         }
       }
     }
-    if (!colocada) return std::nullopt;
+    if (!colocada)
+      return std::nullopt;
   }
   return hash;
 }
 
 expected<HashPerfecto, std::string> construir_hash(const std::vector<Archivo>& archivos) {
-  if (archivos.empty()) return HashPerfecto{};
+  if (archivos.empty())
+    return HashPerfecto{};
   const std::size_t n = archivos.size();
-  for (std::size_t cubetas = std::max<std::size_t>(1, n / 4);; cubetas += std::max<std::size_t>(1, cubetas / 2)) {
+  for (std::size_t cubetas = std::max<std::size_t>(1, n / 4);;
+       cubetas += std::max<std::size_t>(1, cubetas / 2)) {
     cubetas = std::min(cubetas, n);
-    if (auto hash = intentar_hash(archivos, cubetas)) return std::move(*hash);
-    if (cubetas == n) break;
+    if (auto hash = intentar_hash(archivos, cubetas))
+      return std::move(*hash);
+    if (cubetas == n)
+      break;
   }
   return unexpected(std::string("no perfect hash found for the folder's keys"));
 }
@@ -407,19 +433,22 @@ std::string generar_fuente(const Opciones& opciones, const std::vector<Archivo>&
     s << "\n};\n\n";
   }
   std::vector<std::size_t> por_ranura(archivos.size());
-  for (std::size_t k = 0; k < archivos.size(); ++k) por_ranura[hash.ranuras[k]] = k;
+  for (std::size_t k = 0; k < archivos.size(); ++k)
+    por_ranura[hash.ranuras[k]] = k;
   if (!archivos.empty()) {
     s << "constexpr Recurso entradas[] = {\n";
     for (const std::size_t k : por_ranura) {
       s << "    {" << literal_de_cadena(archivos[k].clave) << ", datos_" << k << "},\n";
     }
     s << "};\n\nconstexpr std::uint32_t desplazamientos[] = {";
-    for (const auto d : hash.desplazamientos) s << d << "u, ";
+    for (const auto d : hash.desplazamientos)
+      s << d << "u, ";
     s << "};\n\n";
   }
   std::size_t con_digests = 0;
   for (std::size_t k = 0; k < archivos.size(); ++k) {
-    if (archivos[k].digests_de_scripts.empty()) continue;
+    if (archivos[k].digests_de_scripts.empty())
+      continue;
     ++con_digests;
     s << "constexpr FuenteCsp fuentes_" << k << "[] = {\n";
     for (const auto& digest : archivos[k].digests_de_scripts) {
@@ -431,7 +460,8 @@ std::string generar_fuente(const Opciones& opciones, const std::vector<Archivo>&
     // Keys are in sorted order already, which the look-up's binary search relies on.
     s << "\nconstexpr HashesDeArchivo hashes_por_clave[] = {\n";
     for (std::size_t k = 0; k < archivos.size(); ++k) {
-      if (archivos[k].digests_de_scripts.empty()) continue;
+      if (archivos[k].digests_de_scripts.empty())
+        continue;
       s << "    {" << literal_de_cadena(archivos[k].clave) << ", fuentes_" << k << "},\n";
     }
     s << "};\n";
@@ -450,41 +480,48 @@ expected<void, std::string> escribir_si_cambia(const std::string& ruta, const st
     std::ifstream actual(ruta, std::ios::binary);
     if (actual) {
       const std::string previo{std::istreambuf_iterator<char>(actual), {}};
-      if (previo == texto) return {};
+      if (previo == texto)
+        return {};
     }
   }
   const std::string temporal = ruta + ".tmp";
   {
     std::ofstream salida(temporal, std::ios::binary | std::ios::trunc);
     salida << texto;
-    if (!salida.flush()) return unexpected("cannot write " + temporal);
+    if (!salida.flush())
+      return unexpected("cannot write " + temporal);
   }
   std::error_code error;
   fs::rename(temporal, ruta, error);
-  if (error) return unexpected("cannot write " + ruta + ": " + error.message());
+  if (error)
+    return unexpected("cannot write " + ruta + ": " + error.message());
   return {};
 }
 
 expected<void, std::string> generar(int argc, char** argv) {
   auto opciones = leer_opciones(argc, argv);
-  if (!opciones) return unexpected(opciones.error());
+  if (!opciones)
+    return unexpected(opciones.error());
   auto archivos = leer_carpeta(*opciones);
-  if (!archivos) return unexpected(archivos.error());
+  if (!archivos)
+    return unexpected(archivos.error());
   for (auto& archivo : *archivos) {
     if (archivo.clave.ends_with(".html")) {
       archivo.contenido = sustituir_definiciones(archivo.contenido, *opciones);
       preparar_html(archivo);
     }
     auto brotli = comprimir(archivo);
-    if (!brotli) return unexpected(brotli.error());
+    if (!brotli)
+      return unexpected(brotli.error());
     archivo.brotli = std::move(*brotli);
   }
   auto hash = construir_hash(*archivos);
-  if (!hash) return unexpected(hash.error());
+  if (!hash)
+    return unexpected(hash.error());
   auto escrito = escribir_si_cambia(opciones->salida + ".hpp", generar_cabecera(*opciones));
-  if (!escrito) return escrito;
-  return escribir_si_cambia(opciones->salida + ".cpp",
-                            generar_fuente(*opciones, *archivos, *hash));
+  if (!escrito)
+    return escrito;
+  return escribir_si_cambia(opciones->salida + ".cpp", generar_fuente(*opciones, *archivos, *hash));
 }
 
 }  // namespace

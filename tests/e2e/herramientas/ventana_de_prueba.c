@@ -101,6 +101,16 @@ static void al_cambiar_titulo(GObject* vista, GParamSpec* propiedad, gpointer da
   avisar("titulo-de-pagina %s", webkit_web_view_get_title(WEBKIT_WEB_VIEW(vista)));
 }
 
+static void al_terminar_proceso_web(WebKitWebView* vista, WebKitWebProcessTerminationReason razon,
+                                    gpointer datos) {
+  (void)vista;
+  (void)datos;
+  static const char* const razones[] = {"fallo", "memoria", "api"};
+  avisar("proceso-web-terminado %s", razon <= WEBKIT_WEB_PROCESS_TERMINATED_BY_API
+                                         ? razones[razon]
+                                         : "desconocida");
+}
+
 static gboolean al_pedir_cierre(GtkWindow* ventana, gpointer datos) {
   (void)ventana;
   (void)datos;
@@ -126,6 +136,7 @@ static void al_activar(GtkApplication* aplicacion, gpointer datos) {
   g_signal_connect(vista, "load-failed", G_CALLBACK(al_fallar_carga), NULL);
   g_signal_connect(vista, "load-failed-with-tls-errors", G_CALLBACK(al_fallar_tls), NULL);
   g_signal_connect(vista, "notify::title", G_CALLBACK(al_cambiar_titulo), NULL);
+  g_signal_connect(vista, "web-process-terminated", G_CALLBACK(al_terminar_proceso_web), NULL);
   gtk_window_set_child(GTK_WINDOW(ventana), vista);
 
   // Control-W closes the window the way a user would, so the harness's key sending is proven

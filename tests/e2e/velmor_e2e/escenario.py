@@ -182,6 +182,8 @@ class Escenario:
         if self.servidor is not None:
             with open(os.path.join(destino, "peticiones.txt"), "w") as f:
                 f.write(self.servidor.resumen() + "\n")
+                f.write(f"{len(self.servidor.conexiones())} conexiones aceptadas\n")
+                f.writelines(f"TLS fallido: {t}\n" for t in self.servidor.fallos_tls())
         if self.grabador is not None:
             with open(os.path.join(destino, "urls-abiertas.txt"), "w") as f:
                 f.write("\n".join(self.grabador.urls()) + "\n")

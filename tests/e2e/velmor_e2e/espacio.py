@@ -38,11 +38,11 @@ def entrar():
     """Makes sure the calling process runs inside the test namespace (see the module text).
 
     Outside, this call does not return: the process is replaced. Inside, it returns once the
-    loopback interface is ready."""
+    loopback interface and the private X socket folder are ready."""
     if dentro():
         if os.getpid() == 1:
             _reaper()
-        _preparar_la_red()
+        _preparar_el_espacio()
         return
     unshare = shutil.which("unshare")
     if unshare is None:
@@ -88,18 +88,26 @@ def _reaper():
             os._exit(os.waitstatus_to_exitcode(estado) if os.WIFEXITED(estado) else 1)
 
 
-_red_lista = False
+_preparado = False
 
 
-def _preparar_la_red():
-    global _red_lista
-    if _red_lista:
+def _preparar_el_espacio():
+    global _preparado
+    if _preparado:
         return
     _ip("link", "set", "lo", "up")
     # With 127.0.0.1 alone, glibc's address-configuration filter makes WebKit's per-family
     # look-up of a name mapped to 127.0.0.1 fail; a second loopback address avoids that.
     _ip("addr", "add", "127.0.0.2/8", "dev", "lo")
-    _red_lista = True
+    # X displays of this namespace only. The web process's sandbox has no network namespace
+    # of ours, so it reaches the display through the socket file, never the abstract socket;
+    # with the host's /tmp/.X11-unix shared, an Xvfb in a parallel run (whose lock files name
+    # pids this namespace cannot see, and so look stale) can take the same display number and
+    # replace that file, and the web process then talks to the wrong server and dies.
+    os.makedirs("/tmp/.X11-unix", mode=0o1777, exist_ok=True)
+    subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=1777,size=1m", "x11", "/tmp/.X11-unix"],
+                   check=True)
+    _preparado = True
 
 
 def _ip(*argumentos):

@@ -1,8 +1,9 @@
 """A private X display (Xvfb) for one scenario, and optionally a window manager on it.
 
-Xvfb picks a free display number itself (-displayfd) and writes it once it accepts clients, so
-there is no race with other runs and no sleep. Its socket lives under /tmp/.X11-unix, shared
-with the host, which is why the number must come from Xvfb.
+Xvfb picks a free display number itself (-displayfd) and writes it once it accepts clients,
+so there is no sleep. Its socket file lives in the namespace's private /tmp/.X11-unix (see
+espacio), and it takes no lock file in the shared /tmp (-nolock): runs side by side never
+meet, and each usually gets display :0.
 
 Without a window manager (the default) windows are undecorated and placed at 0,0; a
 client's own size limits still hold, because GTK answers a too-small configure by resizing
@@ -44,7 +45,7 @@ class Pantalla:
         registro = open(os.path.join(self._carpeta, "xvfb.log"), "wb")
         self._xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(escribir), "-screen", "0",
-             f"{self._ancho}x{self._alto}x24", "-nolisten", "tcp", "-noreset"],
+             f"{self._ancho}x{self._alto}x24", "-nolisten", "tcp", "-noreset", "-nolock"],
             pass_fds=(escribir,), stdin=subprocess.DEVNULL, stdout=registro,
             stderr=subprocess.STDOUT, start_new_session=True)
         os.close(escribir)

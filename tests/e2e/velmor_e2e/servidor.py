@@ -10,6 +10,7 @@ is for. Each test scripts it:
     s.ruta("/x", cabeceras=[("Set-Cookie", "a=1; Secure")])  # any headers, repeated names too
     s.ruta("/lento", sin_respuesta=True)                     # reads the request, never answers
     s.mudo(True)                                             # accepts TCP, never says a word
+    s.portazo(True)                                          # accepts TCP, closes it at once
     s.parar(); s.arrancar()                                  # refused connections, then back
 
 and reads what happened: every request in order with its method, host, path, headers, body and
@@ -141,6 +142,7 @@ class Servidor:
         self._conexiones = []
         self._fallos_tls = []
         self._mudo = False
+        self._portazo = False
         self._http = None
         self._hilo = None
         self._parada = threading.Event()
@@ -177,6 +179,11 @@ class Servidor:
         """While on, new connections are accepted and then left without a TLS handshake or any
         byte, until the server stops: a server that never answers."""
         self._mudo = callado
+
+    def portazo(self, cerrar=True):
+        """While on, new connections are accepted and closed at once, before any TLS byte: each
+        attempt of a client fails at once, and is still counted in conexiones()."""
+        self._portazo = cerrar
 
     # --- life ------------------------------------------------------------------------------
 
@@ -271,6 +278,8 @@ class Servidor:
             self._conexiones.append(time.monotonic())
             self._sockets_abiertos.add(conexion)
         try:
+            if self._portazo:
+                return
             if self._mudo:
                 self._parada.wait()
                 return

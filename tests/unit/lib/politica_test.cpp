@@ -1,5 +1,7 @@
 // The navigation policy over URLs written as a page would write them, through the real
 // parser, so that lower-casing, IDNA and port handling are part of what is checked.
+#include "src/lib/politica.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -7,7 +9,6 @@
 #include <string_view>
 
 #include "config/ajustes.hpp"
-#include "src/lib/politica.hpp"
 #include "url/url.hpp"
 
 namespace velmor {
@@ -82,17 +83,18 @@ constexpr Caso casos[] = {
     {"https://bücher.{app}/", Lugar::dentro},
     {"https://xn--bcher-kva.{app}/", Lugar::dentro},
     {"https://ｆａｃｅｂｏｏｋ.com/", Lugar::dentro},  // full-width letters map to ASCII
-    {"https://fаcebook.com/", Lugar::fuera},         // a Cyrillic "а"
+    {"https://fаcebook.com/", Lugar::fuera},           // a Cyrillic "а"
     {"https://xn--fcebook-8va.com/", Lugar::fuera},
 };
 
 std::string con_host(std::string_view plantilla) {
   std::string texto(plantilla);
   std::string mayusculas(config::host_de_la_aplicacion);
-  for (char& c : mayusculas) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  for (const auto& [marca, host] : {std::pair<std::string_view, std::string_view>{
-                                        "{app}", config::host_de_la_aplicacion},
-                                    {"{APP}", mayusculas}}) {
+  for (char& c : mayusculas)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (const auto& [marca, host] :
+       {std::pair<std::string_view, std::string_view>{"{app}", config::host_de_la_aplicacion},
+        {"{APP}", mayusculas}}) {
     for (auto p = texto.find(marca); p != std::string::npos; p = texto.find(marca)) {
       texto.replace(p, marca.size(), host);
     }

@@ -1,217 +1,18 @@
 // The URL parser against the web-platform-tests URL data, plus the cases that data does not
 // reach: how this parser reads bytes that are not UTF-8, and regressions found by fuzzing.
+#include "url/url.hpp"
+
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <fstream>
 #include <iostream>
-#include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
-#include <variant>
-#include <vector>
 
-#include "url/url.hpp"
+#include "tests/unit/url/datos_wpt.hpp"
 
 namespace velmor::url {
 namespace {
-
-// --- A small JSON reader, enough for the test data: an array of strings and of objects
-// whose values are strings, null or booleans (nested arrays and objects are skipped). Its
-// strings keep embedded NUL characters, which the data uses.
-
-struct JsonObject {
-  std::map<std::string, std::optional<std::string>> strings;  // nullopt for null
-  std::map<std::string, bool> booleans;
-};
-using JsonItem = std::variant<std::string, JsonObject>;
-
-class JsonReader {
- public:
-  explicit JsonReader(std::string_view text) : text_(text) {}
-
-  std::vector<JsonItem> read_top_array() {
-    std::vector<JsonItem> items;
-    expect('[');
-    while (true) {
-      skip_space();
-      if (peek() == ']') break;
-      if (peek() == '"') {
-        items.emplace_back(read_string());
-      } else {
-        items.emplace_back(read_object());
-      }
-      skip_space();
-      if (peek() == ',') ++pos_;
-    }
-    return items;
-  }
-
-  bool ok() const { return ok_; }
-
- private:
-  char peek() const { return pos_ < text_.size() ? text_[pos_] : '\0'; }
-  void skip_space() {
-    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\n' ||
-                                   text_[pos_] == '\r' || text_[pos_] == '\t')) {
-      ++pos_;
-    }
-  }
-  void expect(char c) {
-    skip_space();
-    if (peek() != c) {
-      ok_ = false;
-      pos_ = text_.size();
-      return;
-    }
-    ++pos_;
-  }
-
-  static void append_utf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-
-  std::uint32_t read_hex4() {
-    std::uint32_t value = 0;
-    for (int i = 0; i < 4 && pos_ < text_.size(); ++i, ++pos_) {
-      const char c = text_[pos_];
-      value <<= 4;
-      if (c >= '0' && c <= '9') value |= static_cast<std::uint32_t>(c - '0');
-      if (c >= 'a' && c <= 'f') value |= static_cast<std::uint32_t>(c - 'a' + 10);
-      if (c >= 'A' && c <= 'F') value |= static_cast<std::uint32_t>(c - 'A' + 10);
-    }
-    return value;
-  }
-
-  // Lone surrogates become U+FFFD, as a browser's conversion to a scalar-value string does.
-  std::string read_string() {
-    expect('"');
-    std::string out;
-    while (pos_ < text_.size() && text_[pos_] != '"') {
-      const char c = text_[pos_++];
-      if (c != '\\') {
-        out += c;
-        continue;
-      }
-      const char e = text_[pos_++];
-      switch (e) {
-        case 'n':
-          out += '\n';
-          break;
-        case 't':
-          out += '\t';
-          break;
-        case 'r':
-          out += '\r';
-          break;
-        case 'b':
-          out += '\b';
-          break;
-        case 'f':
-          out += '\f';
-          break;
-        case 'u': {
-          std::uint32_t cp = read_hex4();
-          if (cp >= 0xD800 && cp <= 0xDBFF && text_.substr(pos_, 2) == "\\u") {
-            const std::size_t save = pos_;
-            pos_ += 2;
-            const std::uint32_t low = read_hex4();
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-              cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-            } else {
-              pos_ = save;
-            }
-          }
-          if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;
-          append_utf8(out, cp);
-          break;
-        }
-        default:
-          out += e;  // \" \\ \/
-      }
-    }
-    ++pos_;
-    return out;
-  }
-
-  void skip_value() {
-    skip_space();
-    const char c = peek();
-    if (c == '"') {
-      read_string();
-    } else if (c == '{' || c == '[') {
-      const char close = c == '{' ? '}' : ']';
-      ++pos_;
-      while (true) {
-        skip_space();
-        if (peek() == close || pos_ >= text_.size()) break;
-        if (c == '{') {
-          read_string();
-          expect(':');
-        }
-        skip_value();
-        skip_space();
-        if (peek() == ',') ++pos_;
-      }
-      ++pos_;
-    } else {
-      while (pos_ < text_.size() && text_[pos_] != ',' && text_[pos_] != '}' &&
-             text_[pos_] != ']') {
-        ++pos_;
-      }
-    }
-  }
-
-  JsonObject read_object() {
-    JsonObject object;
-    expect('{');
-    while (ok_) {
-      skip_space();
-      if (peek() == '}') break;
-      const std::string key = read_string();
-      expect(':');
-      skip_space();
-      if (peek() == '"') {
-        object.strings[key] = read_string();
-      } else if (text_.substr(pos_, 4) == "null") {
-        object.strings[key] = std::nullopt;
-        pos_ += 4;
-      } else if (text_.substr(pos_, 4) == "true") {
-        object.booleans[key] = true;
-        pos_ += 4;
-      } else if (text_.substr(pos_, 5) == "false") {
-        object.booleans[key] = false;
-        pos_ += 5;
-      } else {
-        skip_value();
-      }
-      skip_space();
-      if (peek() == ',') ++pos_;
-    }
-    ++pos_;
-    return object;
-  }
-
-  std::string_view text_;
-  std::size_t pos_ = 0;
-  bool ok_ = true;
-};
 
 std::string visible(std::string_view text) {
   std::string out = "\"";
@@ -232,44 +33,31 @@ std::string visible(std::string_view text) {
 // Every case of the data: a failure must fail, any other input must give the expected href
 // and every expected component.
 TEST(UrlParser, PassesWebPlatformTestsData) {
-  std::ifstream file(VELMOR_TESTDATA "/wpt-url/urltestdata.json", std::ios::binary);
-  ASSERT_TRUE(file) << "cannot read the URL test data";
-  std::stringstream contents;
-  contents << file.rdbuf();
-  const std::string text = contents.str();
-  JsonReader reader(text);
-  const std::vector<JsonItem> items = reader.read_top_array();
-  ASSERT_TRUE(reader.ok());
+  const auto casos = prueba::leer_casos_wpt(VELMOR_TESTDATA "/wpt-url/urltestdata.json");
+  ASSERT_TRUE(casos) << "cannot read the URL test data";
+  ASSERT_GT(casos->size(), 800u);
 
-  int cases = 0;
-  int passed = 0;
-  for (const JsonItem& item : items) {
-    const auto* test = std::get_if<JsonObject>(&item);
-    if (test == nullptr) continue;  // a comment
-    ++cases;
-    const std::string input = test->strings.at("input").value_or("");
-    const std::optional<std::string> base_text = test->strings.at("base");
-    const bool must_fail = test->booleans.contains("failure");
-    const std::string where = "input " + visible(input) + " base " +
-                              (base_text ? visible(*base_text) : std::string("null"));
-
+  std::size_t passed = 0;
+  for (const prueba::CasoWpt& test : *casos) {
+    const std::string where = "input " + visible(test.input) + " base " +
+                              (test.base ? visible(*test.base) : std::string("null"));
     std::optional<Url> base;
-    if (base_text) {
-      base = parse(*base_text);
+    if (test.base) {
+      base = parse(*test.base);
       if (!base) {
-        EXPECT_TRUE(must_fail) << where << ": the base does not parse";
-        passed += must_fail ? 1 : 0;
+        EXPECT_TRUE(test.failure) << where << ": the base does not parse";
+        passed += test.failure ? 1 : 0;
         continue;
       }
     }
-    const std::optional<Url> url = parse(input, base ? &*base : nullptr);
-    if (must_fail) {
+    const std::optional<Url> url = parse(test.input, base ? &*base : nullptr);
+    if (test.failure) {
       EXPECT_FALSE(url) << where << ": must fail, got " << visible(url->href());
       passed += url ? 0 : 1;
       continue;
     }
     if (!url) {
-      ADD_FAILURE() << where << ": fails, expected " << visible(*test->strings.at("href"));
+      ADD_FAILURE() << where << ": fails, expected " << visible(test.esperado.at("href"));
       continue;
     }
     const std::pair<const char*, std::string> got[] = {
@@ -287,19 +75,19 @@ TEST(UrlParser, PassesWebPlatformTestsData) {
     };
     bool all = true;
     for (const auto& [name, value] : got) {
-      const auto expected = test->strings.find(name);
-      if (expected == test->strings.end()) continue;  // origin is not always given
-      if (value != expected->second.value_or("")) {
+      const auto expected = test.esperado.find(name);
+      if (expected == test.esperado.end())
+        continue;  // origin is not always given
+      if (value != expected->second) {
         ADD_FAILURE() << where << ": " << name << " is " << visible(value) << ", expected "
-                      << visible(expected->second.value_or(""));
+                      << visible(expected->second);
         all = false;
       }
     }
     passed += all ? 1 : 0;
   }
-  EXPECT_GT(cases, 800);
-  std::cout << passed << " of " << cases << " URL test data cases pass\n";
-  EXPECT_EQ(passed, cases);
+  std::cout << passed << " of " << casos->size() << " URL test data cases pass\n";
+  EXPECT_EQ(passed, casos->size());
 }
 
 // Input that is not well-formed UTF-8 reads as the Encoding Standard's decoder reads it,
@@ -312,14 +100,14 @@ TEST(UrlParser, ReadsIllFormedUtf8AsReplacementCharacters) {
   };
   const Case cases[] = {
       {"https://h/\xFF", "https://h/%EF%BF%BD"},
-      {"https://h/\xC3", "https://h/%EF%BF%BD"},                 // truncated at the end
-      {"https://h/\xE2\x82?q", "https://h/%EF%BF%BD?q"},         // truncated before ASCII
+      {"https://h/\xC3", "https://h/%EF%BF%BD"},          // truncated at the end
+      {"https://h/\xE2\x82?q", "https://h/%EF%BF%BD?q"},  // truncated before ASCII
       {"https://h/\xED\xA0\x80", "https://h/%EF%BF%BD%EF%BF%BD%EF%BF%BD"},  // a surrogate
       {"https://h/\xC3\t\xA9", "https://h/%EF%BF%BD%EF%BF%BD"},  // tab splits the sequence
       {"https://h/\xC3\xA9", "https://h/%C3%A9"},
       {"sc://\xFF/", "sc://%EF%BF%BD/"},  // an opaque host keeps it, encoded
-      {"https://\xFF/", std::nullopt},     // a domain refuses U+FFFD
-      {"https://%FF/", std::nullopt},      // also when it comes from percent-decoding
+      {"https://\xFF/", std::nullopt},    // a domain refuses U+FFFD
+      {"https://%FF/", std::nullopt},     // also when it comes from percent-decoding
   };
   for (const Case& c : cases) {
     const auto url = parse(c.input);

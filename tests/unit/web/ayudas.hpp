@@ -23,7 +23,8 @@ class AleatorioFijo final : public FuenteAleatoria {
  public:
   explicit AleatorioFijo(std::vector<std::uint64_t> numeros) : numeros_(std::move(numeros)) {}
   bool llenar(std::span<std::uint8_t> destino) override {
-    if (siguiente_ >= numeros_.size() || destino.size() != sizeof(std::uint64_t)) return false;
+    if (siguiente_ >= numeros_.size() || destino.size() != sizeof(std::uint64_t))
+      return false;
     std::memcpy(destino.data(), &numeros_[siguiente_++], sizeof(std::uint64_t));
     return true;
   }
@@ -41,14 +42,16 @@ class AleatorioQueFalla final : public FuenteAleatoria {
 
 inline std::optional<std::string> cabecera(const Respuesta& respuesta, std::string_view nombre) {
   for (const auto& [clave, valor] : respuesta.cabeceras) {
-    if (clave == nombre) return valor;
+    if (clave == nombre)
+      return valor;
   }
   return std::nullopt;
 }
 
 inline std::vector<std::string> nombres_de_cabeceras(const Respuesta& respuesta) {
   std::vector<std::string> nombres;
-  for (const auto& par : respuesta.cabeceras) nombres.push_back(par.first);
+  for (const auto& par : respuesta.cabeceras)
+    nombres.push_back(par.first);
   return nombres;
 }
 
@@ -61,7 +64,8 @@ inline std::map<std::string, std::vector<std::string>> directivas(std::string_vi
     if (palabras[0] != nullptr && palabras[0][0] != '\0') {
       auto& fuentes = resultado[palabras[0]];
       for (gchar** p = palabras + 1; *p != nullptr; ++p) {
-        if (**p != '\0') fuentes.emplace_back(*p);
+        if (**p != '\0')
+          fuentes.emplace_back(*p);
       }
     }
     g_strfreev(palabras);
@@ -114,7 +118,8 @@ inline std::vector<std::string> scripts_en_linea(std::string_view html) {
     const auto fin_de_etiqueta = html.find('>', p);
     const std::string_view etiqueta = html.substr(p, fin_de_etiqueta - p);
     const auto cierre = html.find("</script>", fin_de_etiqueta);
-    if (etiqueta.find(" src=") != std::string_view::npos) continue;
+    if (etiqueta.find(" src=") != std::string_view::npos)
+      continue;
     scripts.emplace_back(html.substr(fin_de_etiqueta + 1, cierre - fin_de_etiqueta - 1));
   }
   return scripts;

@@ -27,20 +27,24 @@ std::string leer_archivo(const std::filesystem::path& ruta) {
 
 std::size_t contar(std::string_view texto, std::string_view parte) {
   std::size_t n = 0;
-  for (auto p = texto.find(parte); p != std::string_view::npos; p = texto.find(parte, p + 1)) ++n;
+  for (auto p = texto.find(parte); p != std::string_view::npos; p = texto.find(parte, p + 1))
+    ++n;
   return n;
 }
 
 std::set<std::string> claves(const TablaEmbebida& tabla) {
   std::set<std::string> resultado;
-  for (const Recurso& r : tabla.entradas) resultado.emplace(r.clave);
+  for (const Recurso& r : tabla.entradas)
+    resultado.emplace(r.clave);
   return resultado;
 }
 
 TEST(Generador, TomaCadaArchivoDeLaCarpetaConSuRutaComoClave) {
   EXPECT_EQ(claves(prueba::recursos_embebidos),
-            (std::set<std::string>{"/index.html", "/otra.html", "/roto.html", "/sub/index.html", "/vacio.txt",
-                                   "/\xC3\xB1" "and\xC3\xBA.txt"}));
+            (std::set<std::string>{"/index.html", "/otra.html", "/roto.html", "/sub/index.html",
+                                   "/vacio.txt",
+                                   "/\xC3\xB1"
+                                   "and\xC3\xBA.txt"}));
   EXPECT_EQ(claves(pagina::recursos_embebidos),
             (std::set<std::string>{"/index.html", "/iso-sin-fondo.svg", "/logo-sin-fondo.svg",
                                    "/fonts/Bricolage.woff2", "/fonts/Manrope.woff2",
@@ -70,7 +74,9 @@ TEST(Generador, LosArchivosQueNoSonHtmlSeGuardanTalCual) {
               leer_archivo(raiz / "pagina" / std::string(clave).substr(1)));
   }
   // Definitions apply to HTML only.
-  EXPECT_EQ(leer_recurso(prueba::recursos_embebidos, "/\xC3\xB1" "and\xC3\xBA.txt"),
+  EXPECT_EQ(leer_recurso(prueba::recursos_embebidos,
+                         "/\xC3\xB1"
+                         "and\xC3\xBA.txt"),
             "texto @SALUDO@ sin cambiar\n");
   EXPECT_EQ(leer_recurso(prueba::recursos_embebidos, "/vacio.txt"), "");
 }

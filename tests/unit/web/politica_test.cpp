@@ -1,5 +1,7 @@
 // The policy header of HTML responses: the configured policy taken apart, nonces and digests
 // added per response, and what happens when the random source fails.
+#include "web/politica.hpp"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -11,7 +13,6 @@
 #include "velmor_prueba_contenido.hpp"
 #include "velmor_recursos.hpp"
 #include "web/marcadores.hpp"
-#include "web/politica.hpp"
 #include "web/servir.hpp"
 
 namespace velmor::web {
@@ -71,8 +72,7 @@ TEST(Politica, LasFuentesExistentesSeQuedanYSelfNoSeRepite) {
   std::string texto(marcador_nonce_estilo);
   MapaDeDirectivas mapa = leer_politica("style-src 'unsafe-inline' 'self'");
   ASSERT_TRUE(poner_nonces(texto, marcador_nonce_estilo, mapa, "style-src", {}, azar));
-  EXPECT_EQ(mapa[0].fuentes,
-            (std::vector<std::string>{"'unsafe-inline'", "'self'", "'nonce-7'"}));
+  EXPECT_EQ(mapa[0].fuentes, (std::vector<std::string>{"'unsafe-inline'", "'self'", "'nonce-7'"}));
 }
 
 TEST(Politica, SinNoncesNiDigestsLaPoliticaNoCambia) {
@@ -119,9 +119,10 @@ TEST(Politica, LaCabeceraDeLaPaginaDeInicio) {
     ASSERT_TRUE(texto);
     const auto mapa = directivas(*texto);
     std::set<std::string> nombres;
-    for (const auto& [nombre, fuentes] : mapa) nombres.insert(nombre);
-    EXPECT_EQ(nombres, (std::set<std::string>{"default-src", "connect-src", "img-src",
-                                              "style-src", "script-src", "font-src"}));
+    for (const auto& [nombre, fuentes] : mapa)
+      nombres.insert(nombre);
+    EXPECT_EQ(nombres, (std::set<std::string>{"default-src", "connect-src", "img-src", "style-src",
+                                              "script-src", "font-src"}));
     EXPECT_EQ(mapa.at("connect-src"),
               std::vector<std::string>{std::string(config::origen_de_la_aplicacion)});
     EXPECT_EQ(mapa.at("default-src"), std::vector<std::string>{"'self'"});
@@ -154,8 +155,7 @@ TEST(Politica, UnaPoliticaSinStyleSrcLaGanaConSelfYElNonce) {
   ASSERT_TRUE(mapa.contains("style-src"));
   const auto nonce = atributos_nonce(respuesta.cuerpo);
   ASSERT_EQ(nonce.size(), 1u);
-  EXPECT_EQ(mapa.at("style-src"),
-            (std::vector<std::string>{"'self'", "'nonce-" + nonce[0] + "'"}));
+  EXPECT_EQ(mapa.at("style-src"), (std::vector<std::string>{"'self'", "'nonce-" + nonce[0] + "'"}));
   EXPECT_EQ(mapa.at("default-src"), std::vector<std::string>{"'none'"});
 }
 

@@ -1,5 +1,7 @@
 // From a request URL to the response: resolution with its fallbacks, headers, bad input and
 // the error answer.
+#include "web/servir.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,7 +13,6 @@
 #include "velmor_prueba_sin_indice.hpp"
 #include "velmor_recursos.hpp"
 #include "web/marcadores.hpp"
-#include "web/servir.hpp"
 
 namespace velmor::web {
 namespace {
@@ -29,10 +30,12 @@ Servidor servidor_de_la_aplicacion() {
 std::string con_marcadores(const Respuesta& respuesta) {
   std::string cuerpo = respuesta.cuerpo;
   const auto politica = cabecera(respuesta, "Content-Security-Policy");
-  if (!politica) return cuerpo;
+  if (!politica)
+    return cuerpo;
   const auto mapa = directivas(*politica);
   const auto cambiar = [&](const char* directiva, std::string_view marcador) {
-    if (!mapa.contains(directiva)) return;
+    if (!mapa.contains(directiva))
+      return;
     for (const auto& nonce : nonces_de(mapa.at(directiva))) {
       const std::string valor = "nonce=\"" + nonce + "\"";
       const auto p = cuerpo.find(valor);
@@ -99,7 +102,8 @@ TEST(Servir, ResuelveCadaRutaDeLaPaginaDeInicioConSusRespaldos) {
       {"licence", origen + "/fonts/LICENSE-Manrope.txt", "/fonts/LICENSE-Manrope.txt",
        "text/plain"},
   };
-  for (const Caso& caso : casos) comprobar(servidor, caso);
+  for (const Caso& caso : casos)
+    comprobar(servidor, caso);
 }
 
 TEST(Servir, ResuelveLosRespaldosQueLaPaginaDeInicioNoMuestra) {
@@ -113,13 +117,20 @@ TEST(Servir, ResuelveLosRespaldosQueLaPaginaDeInicioNoMuestra) {
        "text/html"},
       {"the folder's page by name", origen + "/sub/index.html", "/sub/index.html", "text/html"},
       {"a UTF-8 key, percent-encoded", origen + "/%C3%B1and%C3%BA.txt",
-       "/\xC3\xB1" "and\xC3\xBA.txt", "text/plain"},
-      {"a UTF-8 key, raw", origen + "/\xC3\xB1" "and\xC3\xBA.txt",
-       "/\xC3\xB1" "and\xC3\xBA.txt", "text/plain"},
+       "/\xC3\xB1"
+       "and\xC3\xBA.txt",
+       "text/plain"},
+      {"a UTF-8 key, raw",
+       origen + "/\xC3\xB1"
+                "and\xC3\xBA.txt",
+       "/\xC3\xB1"
+       "and\xC3\xBA.txt",
+       "text/plain"},
       {"an empty file", origen + "/vacio.txt", "/vacio.txt", "text/plain"},
       {"a doubled slash keeps one", origen + "//sub/index.html", "/sub/index.html", "text/html"},
   };
-  for (const Caso& caso : casos) comprobar(servidor, caso);
+  for (const Caso& caso : casos)
+    comprobar(servidor, caso);
 }
 
 // None of these may touch anything but the table; each one ends at the launch page.
@@ -140,11 +151,14 @@ TEST(Servir, LaEntradaHostilAcabaEnLaPaginaDeInicio) {
       {"a megabyte of percent signs", origen + "/" + std::string(1 << 20, '%'), "/index.html",
        "text/html"},
       {"a megabyte of slashes", origen + std::string(1 << 20, '/'), "/index.html", "text/html"},
-      {"a megabyte of encoded dots", origen + "/" + [] {
-         std::string s;
-         for (int i = 0; i < (1 << 18); ++i) s += "%2e";
-         return s;
-       }(),
+      {"a megabyte of encoded dots",
+       origen + "/" +
+           [] {
+             std::string s;
+             for (int i = 0; i < (1 << 18); ++i)
+               s += "%2e";
+             return s;
+           }(),
        "/index.html", "text/html"},
       // The origin is matched as text, so this is the path "evil/iso-sin-fondo.svg".
       {"host glued to the origin", origen + "evil/iso-sin-fondo.svg", "/index.html",
@@ -155,7 +169,8 @@ TEST(Servir, LaEntradaHostilAcabaEnLaPaginaDeInicio) {
       {"scheme only", "velmor:", "/index.html", "text/html"},
       {"local-file scheme", "velmor-fichero://localhost/etc/passwd", "/index.html", "text/html"},
   };
-  for (const Caso& caso : casos) comprobar(servidor, caso);
+  for (const Caso& caso : casos)
+    comprobar(servidor, caso);
 }
 
 TEST(Servir, LasCabecerasSonLasDeLaRespuestaYNingunaMas) {
@@ -219,11 +234,11 @@ struct TablaDanada {
 };
 
 TablaDanada danar(std::string_view clave, std::span<const std::uint8_t> bytes) {
-  TablaDanada resultado{{prueba::recursos_embebidos.entradas.begin(),
-                         prueba::recursos_embebidos.entradas.end()},
-                        {}};
+  TablaDanada resultado{
+      {prueba::recursos_embebidos.entradas.begin(), prueba::recursos_embebidos.entradas.end()}, {}};
   for (Recurso& r : resultado.entradas) {
-    if (r.clave == clave) r.brotli = bytes;
+    if (r.clave == clave)
+      r.brotli = bytes;
   }
   resultado.tabla = {resultado.entradas, prueba::recursos_embebidos.desplazamientos};
   return resultado;
@@ -245,9 +260,9 @@ TEST(Servir, UnaEntradaDanadaSigueLaCadenaDeRespaldos) {
   }
   const TablaDanada sin_pagina = danar("/index.html", basura);
   AleatorioDelSistema azar;
-  const auto respuesta = responder(
-      origen + "/nada", {sin_pagina.tabla, prueba::hashes_csp, config::texto_de_la_politica()},
-      azar);
+  const auto respuesta =
+      responder(origen + "/nada",
+                {sin_pagina.tabla, prueba::hashes_csp, config::texto_de_la_politica()}, azar);
   EXPECT_EQ(respuesta.estado, 500);
   EXPECT_EQ(respuesta.cuerpo, "asset not found: nada");
 }

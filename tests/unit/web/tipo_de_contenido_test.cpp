@@ -66,8 +66,12 @@ TEST(TipoDeContenido, LasFirmasDecidenParaLasDemasExtensiones) {
       {"ID3\x04", "a.mp3", "audio/mpeg"},
       {"\xFF\xFB\x90", "a.mp3", "audio/mpeg"},
       {"OggS\0"s, "a.ogg", "audio/ogg"},
-      {"\0\0\0\x20" "ftypisom"s, "a.mp4", "video/mp4"},
-      {"\0\0\0\x20" "ftypavif"s, "a.avif", "image/avif"},
+      {"\0\0\0\x20"
+       "ftypisom"s,
+       "a.mp4", "video/mp4"},
+      {"\0\0\0\x20"
+       "ftypavif"s,
+       "a.avif", "image/avif"},
       {"\x1A\x45\xDF\xA3", "a.webm", "video/webm"},
       {"PK\x03\x04", "a.zip", "application/zip"},
       {"\x1F\x8B\x08", "a.gz", "application/gzip"},
@@ -86,8 +90,8 @@ TEST(TipoDeContenido, SinFirmaOConTextoPlanoDecideLaExtensionYSiNoTextHtml) {
       {html, "a.rtf", "application/rtf"},
       {html, "a.bin", "application/octet-stream"},
       {"", "vacio.dat", "text/html"},
-      {"wOF", "corto.woff2", "text/html"},                      // shorter than the signature
-      {"wOF2\0\1\0\1"s, "casi.woff2", "text/html"},             // the flavour must be 00 01 00 00
+      {"wOF", "corto.woff2", "text/html"},           // shorter than the signature
+      {"wOF2\0\1\0\1"s, "casi.woff2", "text/html"},  // the flavour must be 00 01 00 00
       {"RIFF\x10\0\0\0AVI "s, "a.avi", "text/html"},
       {bom, "a.ico", "image/vnd.microsoft.icon"},  // the text/plain match defers to the extension
       {bom, "a.md", "text/html"},

@@ -1,0 +1,51 @@
+// How every web view of the application answers a page: its fixed settings, capture of the
+// microphone and the camera, file choosers, downloads and responses it cannot show, script
+// dialogs, and a crash of its web process.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+namespace velmor::shell {
+class Nucleo;
+struct RegistroDeVentana;
+}  // namespace velmor::shell
+
+namespace velmor::desktop {
+
+struct AjusteDeVista {
+  std::string_view propiedad;  // a boolean property of WebKitSettings
+  bool valor;
+};
+
+// The web view's settings that differ from WebKitGTK's defaults or that the behaviour relies
+// on. What the table does not name keeps WebKit's default: no custom user agent, the view's
+// own opaque background, no under-page colour, WebKit's own background throttling, and no
+// zoom keys added by the application.
+inline constexpr std::array<AjusteDeVista, 7> ajustes_de_la_vista_web = {{
+    {"enable-javascript", true},
+    {"media-playback-requires-user-gesture", false},
+    {"enable-fullscreen", true},
+    {"enable-tabs-to-links", true},
+    {"enable-back-forward-navigation-gestures", false},
+    {"enable-developer-extras", false},
+    // getUserMedia exists only with media streams on; what a page may capture is then
+    // decided per request (al_pedir_medios).
+    {"enable-media-stream", true},
+}};
+
+enum class DecisionDeCaptura { conceder, denegar };
+
+// The microphone alone is granted without a prompt. The camera, the screen, and the camera
+// together with the microphone are denied: the application is meant to hear its user's voice
+// and nothing else.
+DecisionDeCaptura decidir_captura(bool audio, bool video, bool pantalla);
+
+// The configuration of a new web view: settings, permission and file-chooser answers, the
+// response policy, script dialogs and the reload after a crash.
+void configurar_vista_web(shell::Nucleo& nucleo, shell::RegistroDeVentana& registro);
+
+// Once per application: downloads never start, so nothing is ever saved.
+void impedir_descargas(shell::Nucleo& nucleo);
+
+}  // namespace velmor::desktop

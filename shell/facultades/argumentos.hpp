@@ -1,0 +1,79 @@
+// Reading a call's arguments, and the table shape that every facility dispatches by. A page's
+// arguments are untrusted: every read checks the member's type and range and fails with a
+// message that names the member and the command.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "shell/facultad.hpp"
+#include "shell/json.hpp"
+
+namespace velmor::shell {
+
+class Argumentos {
+ public:
+  Argumentos(const Json& json, std::string_view comando) : json_(json), comando_(comando) {}
+
+  expected<std::string, std::string> texto(std::string_view nombre) const;
+  expected<std::optional<std::string>, std::string> texto_opcional(std::string_view nombre) const;
+  expected<bool, std::string> booleano(std::string_view nombre) const;
+  expected<std::optional<bool>, std::string> booleano_opcional(std::string_view nombre) const;
+  expected<double, std::string> numero(std::string_view nombre) const;
+  expected<std::int64_t, std::string> entero(
+      std::string_view nombre, std::int64_t minimo = std::numeric_limits<std::int64_t>::min(),
+      std::int64_t maximo = std::numeric_limits<std::int64_t>::max()) const;
+  expected<std::optional<std::int64_t>, std::string> entero_opcional(
+      std::string_view nombre, std::int64_t minimo = std::numeric_limits<std::int64_t>::min(),
+      std::int64_t maximo = std::numeric_limits<std::int64_t>::max()) const;
+  // A member of any type; nothing when absent.
+  std::optional<Json> miembro(std::string_view nombre) const { return json_.miembro(nombre); }
+  // A list whose every element is a string.
+  expected<std::vector<std::string>, std::string> lista_de_textos(std::string_view nombre) const;
+  // A list of integers in [minimo, maximo].
+  expected<std::vector<std::int64_t>, std::string> lista_de_enteros(std::string_view nombre,
+                                                                    std::int64_t minimo,
+                                                                    std::int64_t maximo) const;
+
+  // "invalid argument `nombre` of <command>: <que>".
+  std::string error(std::string_view nombre, std::string_view que) const;
+
+ private:
+  const Json& json_;
+  std::string_view comando_;
+};
+
+// Unwraps an expected value into `variable`, or returns its error from the enclosing
+// function. Commands read several arguments in a row, and this keeps each read to one line.
+#define VELMOR_TOMAR(variable, expresion)                           \
+  auto variable##_leido = (expresion);                              \
+  if (!variable##_leido) return unexpected(variable##_leido.error()); \
+  auto variable = std::move(*variable##_leido)
+
+// A facility's commands as data: name → member function.
+template <class F>
+struct Comando {
+  std::string_view nombre;
+  ResultadoDeComando (F::*ejecutar)(const Argumentos&, ContextoDeLlamada&);
+};
+
+template <class F>
+ResultadoDeComando despachar(F& facultad, std::span<const Comando<F>> tabla,
+                             std::string_view comando, const Json& argumentos,
+                             ContextoDeLlamada& llamada) {
+  for (const Comando<F>& entrada : tabla) {
+    if (entrada.nombre == comando) {
+      return (facultad.*entrada.ejecutar)(Argumentos(argumentos, llamada.comando), llamada);
+    }
+  }
+  return facultad.Facultad::invocar(comando, argumentos, llamada);
+}
+
+// The rejection of a command that is granted but means nothing on this desktop.
+ResultadoDeComando sin_sentido_aqui(const ContextoDeLlamada& llamada, std::string_view motivo);
+
+}  // namespace velmor::shell

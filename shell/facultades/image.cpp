@@ -1,0 +1,231 @@
+// The image facility: images as resources.
+//
+//   new {rgba: [0..255], width, height} → the resource number; rgba holds width*height*4 bytes
+//   from_bytes {bytes: [0..255]}        → the resource number of the decoded PNG or JPEG
+//   from_path {path}                    → the same for a file, by absolute path; local pages
+//                                         only, even if a grant ever said otherwise
+//   rgba {rid}                          → [0..255], rows top to bottom
+//   size {rid}                          → {width, height}
+//
+// Only PNG and JPEG are decoded, recognised by their signatures, and an image is measured
+// before it is decoded, so neither a huge picture nor an unexpected format reaches a decoder.
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+
+#include "shell/facultades/argumentos.hpp"
+#include "shell/facultades/estandar.hpp"
+#include "shell/facultades/imagen.hpp"
+#include "shell/nucleo.hpp"
+
+namespace velmor::shell {
+namespace {
+
+struct Formato {
+  const char* tipo;  // gdk-pixbuf's loader name
+  std::string_view firma;
+};
+
+constexpr std::array<Formato, 2> formatos = {{
+    {"png", std::string_view("\x89PNG\r\n\x1a\n", 8)},
+    {"jpeg", std::string_view("\xFF\xD8\xFF", 3)},
+}};
+
+struct Medida {
+  bool demasiado_grande = false;
+};
+
+void al_conocer_tamano(GdkPixbufLoader* cargador, gint ancho, gint alto, gpointer datos) {
+  auto* medida = static_cast<Medida*>(datos);
+  const std::uint64_t bytes = static_cast<std::uint64_t>(ancho > 0 ? ancho : 0) *
+                              static_cast<std::uint64_t>(alto > 0 ? alto : 0) * 4;
+  if (ancho <= 0 || alto <= 0 || bytes > bytes_maximos_de_imagen) {
+    medida->demasiado_grande = true;
+    // A zero size makes the loader stop before it allocates the pixels.
+    gdk_pixbuf_loader_set_size(cargador, 0, 0);
+  }
+}
+
+expected<std::shared_ptr<Imagen>, std::string> decodificar(std::string_view bytes) {
+  const Formato* formato = nullptr;
+  for (const Formato& f : formatos) {
+    if (bytes.starts_with(f.firma)) formato = &f;
+  }
+  if (formato == nullptr) return unexpected(std::string("only PNG and JPEG images are read"));
+
+  GError* error = nullptr;
+  GdkPixbufLoader* cargador = gdk_pixbuf_loader_new_with_type(formato->tipo, &error);
+  if (cargador == nullptr) {
+    std::string mensaje = error != nullptr ? error->message : "no decoder";
+    g_clear_error(&error);
+    return unexpected("the image cannot be decoded here: " + mensaje);
+  }
+  Medida medida;
+  g_signal_connect(cargador, "size-prepared", G_CALLBACK(al_conocer_tamano), &medida);
+  const bool escrito = gdk_pixbuf_loader_write(
+      cargador, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), &error);
+  g_clear_error(&error);
+  const bool cerrado = gdk_pixbuf_loader_close(cargador, &error);
+  std::string fallo = error != nullptr ? error->message : "";
+  g_clear_error(&error);
+  GdkPixbuf* leido = gdk_pixbuf_loader_get_pixbuf(cargador);
+  if (medida.demasiado_grande) {
+    g_object_unref(cargador);
+    return unexpected("the image is larger than " + std::to_string(bytes_maximos_de_imagen) +
+                      " bytes of pixels");
+  }
+  if (!escrito || !cerrado || leido == nullptr) {
+    g_object_unref(cargador);
+    return unexpected("the image is damaged" + (fallo.empty() ? "" : ": " + fallo));
+  }
+  GdkPixbuf* rgba = gdk_pixbuf_add_alpha(leido, FALSE, 0, 0, 0);
+  g_object_unref(cargador);
+  if (rgba == nullptr || gdk_pixbuf_get_bits_per_sample(rgba) != 8 ||
+      gdk_pixbuf_get_n_channels(rgba) != 4) {
+    if (rgba != nullptr) g_object_unref(rgba);
+    return unexpected(std::string("the image's pixels are in an unexpected layout"));
+  }
+  auto imagen = std::make_shared<Imagen>();
+  imagen->ancho = static_cast<std::uint32_t>(gdk_pixbuf_get_width(rgba));
+  imagen->alto = static_cast<std::uint32_t>(gdk_pixbuf_get_height(rgba));
+  const int paso = gdk_pixbuf_get_rowstride(rgba);
+  const guint8* pixeles = gdk_pixbuf_read_pixels(rgba);
+  const std::size_t fila = static_cast<std::size_t>(imagen->ancho) * 4;
+  imagen->rgba.resize(fila * imagen->alto);
+  for (std::uint32_t y = 0; y < imagen->alto; ++y) {
+    std::memcpy(imagen->rgba.data() + y * fila, pixeles + static_cast<std::size_t>(y) * paso,
+                fila);
+  }
+  g_object_unref(rgba);
+  return imagen;
+}
+
+Json numero_de_recurso(std::uint32_t id) { return Json::entero(id); }
+
+class FacultadDeImagenes final : public Facultad {
+ public:
+  std::string_view nombre() const override { return "image"; }
+  expected<void, Error> iniciar(Nucleo& nucleo) override {
+    recursos_ = &tabla_de_recursos(nucleo);
+    return {};
+  }
+  ResultadoDeComando invocar(std::string_view comando, const Json& argumentos,
+                             ContextoDeLlamada& llamada) override {
+    return despachar<FacultadDeImagenes>(*this, tabla, comando, argumentos, llamada);
+  }
+
+ private:
+  ResultadoDeComando guardar(std::shared_ptr<Imagen> imagen, ContextoDeLlamada& llamada) {
+    auto id = recursos_->agregar(std::move(imagen), llamada.ventana.etiqueta);
+    if (!id) return unexpected(id.error());
+    return numero_de_recurso(*id);
+  }
+
+  ResultadoDeComando nueva(const Argumentos& args, ContextoDeLlamada& llamada) {
+    VELMOR_TOMAR(ancho, args.entero("width", 1, 1 << 16));
+    VELMOR_TOMAR(alto, args.entero("height", 1, 1 << 16));
+    const std::uint64_t bytes = static_cast<std::uint64_t>(ancho) * alto * 4;
+    if (bytes > bytes_maximos_de_imagen) {
+      return unexpected(args.error("width", "the image would be too large"));
+    }
+    VELMOR_TOMAR(pixeles, args.lista_de_enteros("rgba", 0, 255));
+    if (pixeles.size() != bytes) {
+      return unexpected(args.error("rgba", "width * height * 4 = " + std::to_string(bytes) +
+                                               " bytes were expected, not " +
+                                               std::to_string(pixeles.size())));
+    }
+    auto imagen = std::make_shared<Imagen>();
+    imagen->ancho = static_cast<std::uint32_t>(ancho);
+    imagen->alto = static_cast<std::uint32_t>(alto);
+    imagen->rgba.assign(pixeles.begin(), pixeles.end());
+    return guardar(std::move(imagen), llamada);
+  }
+
+  ResultadoDeComando de_bytes(const Argumentos& args, ContextoDeLlamada& llamada) {
+    VELMOR_TOMAR(lista, args.lista_de_enteros("bytes", 0, 255));
+    const std::string bytes(lista.begin(), lista.end());
+    auto imagen = decodificar(bytes);
+    if (!imagen) return unexpected(imagen.error());
+    return guardar(std::move(*imagen), llamada);
+  }
+
+  ResultadoDeComando de_ruta(const Argumentos& args, ContextoDeLlamada& llamada) {
+    // Reading a file by path is for the application's own pages; it stays refused to any
+    // other origin even if a grant were ever widened by mistake.
+    if (llamada.origen.tipo != config::TipoDeOrigen::local) {
+      return unexpected(std::string(llamada.comando) + " reads files only for local pages");
+    }
+    VELMOR_TOMAR(ruta, args.texto("path"));
+    if (ruta.empty() || ruta.front() != '/' || ruta.find('\0') != std::string::npos) {
+      return unexpected(args.error("path", "an absolute path was expected"));
+    }
+    struct stat datos;
+    if (stat(ruta.c_str(), &datos) != 0 || !S_ISREG(datos.st_mode)) {
+      return unexpected("there is no file " + ruta);
+    }
+    if (static_cast<std::uint64_t>(datos.st_size) > bytes_maximos_de_fichero) {
+      return unexpected(ruta + " is larger than " + std::to_string(bytes_maximos_de_fichero) +
+                        " bytes");
+    }
+    g_autofree char* contenido = nullptr;
+    gsize largo = 0;
+    if (!g_file_get_contents(ruta.c_str(), &contenido, &largo, nullptr)) {
+      return unexpected(ruta + " cannot be read");
+    }
+    if (largo > bytes_maximos_de_fichero) {
+      return unexpected(ruta + " is larger than " + std::to_string(bytes_maximos_de_fichero) +
+                        " bytes");
+    }
+    auto imagen = decodificar(std::string_view(contenido, largo));
+    if (!imagen) return unexpected(imagen.error());
+    return guardar(std::move(*imagen), llamada);
+  }
+
+  expected<std::shared_ptr<Imagen>, std::string> imagen_de(const Argumentos& args,
+                                                           ContextoDeLlamada& llamada) {
+    auto id = args.entero("rid", 1, UINT32_MAX);
+    if (!id) return unexpected(id.error());
+    auto imagen = recursos_->buscar<Imagen>(static_cast<std::uint32_t>(*id),
+                                            llamada.ventana.etiqueta);
+    if (!imagen) return unexpected("there is no image " + std::to_string(*id));
+    return imagen;
+  }
+
+  ResultadoDeComando pixeles(const Argumentos& args, ContextoDeLlamada& llamada) {
+    VELMOR_TOMAR(imagen, imagen_de(args, llamada));
+    std::vector<Json> bytes;
+    bytes.reserve(imagen->rgba.size());
+    for (std::uint8_t b : imagen->rgba) bytes.push_back(Json::entero(b));
+    return Json::lista(std::move(bytes));
+  }
+
+  ResultadoDeComando tamano(const Argumentos& args, ContextoDeLlamada& llamada) {
+    VELMOR_TOMAR(imagen, imagen_de(args, llamada));
+    return Json::objeto(
+        {{"width", Json::entero(imagen->ancho)}, {"height", Json::entero(imagen->alto)}});
+  }
+
+  static const Comando<FacultadDeImagenes> tabla_de_comandos[5];
+  static constexpr std::span<const Comando<FacultadDeImagenes>> tabla = tabla_de_comandos;
+
+  TablaDeRecursos* recursos_ = nullptr;
+};
+
+const Comando<FacultadDeImagenes> FacultadDeImagenes::tabla_de_comandos[5] = {
+    {"new", &FacultadDeImagenes::nueva},
+    {"from_bytes", &FacultadDeImagenes::de_bytes},
+    {"from_path", &FacultadDeImagenes::de_ruta},
+    {"rgba", &FacultadDeImagenes::pixeles},
+    {"size", &FacultadDeImagenes::tamano},
+};
+
+}  // namespace
+
+std::unique_ptr<Facultad> crear_facultad_de_imagenes() {
+  return std::make_unique<FacultadDeImagenes>();
+}
+
+}  // namespace velmor::shell

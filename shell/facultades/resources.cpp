@@ -1,0 +1,67 @@
+// The resources facility: `close` drops a resource by number.
+#include <string>
+
+#include "shell/facultades/argumentos.hpp"
+#include "shell/facultades/estandar.hpp"
+#include "shell/facultades/recursos.hpp"
+#include "shell/nucleo.hpp"
+
+namespace velmor::shell {
+
+expected<std::uint32_t, std::string> TablaDeRecursos::agregar(std::shared_ptr<Recurso> recurso,
+                                                              std::string_view ventana) {
+  auto cuenta = por_ventana_.find(ventana);
+  if (cuenta == por_ventana_.end()) cuenta = por_ventana_.emplace(std::string(ventana), 0).first;
+  if (cuenta->second >= recursos_por_ventana) {
+    return unexpected("too many resources: close some first (at most " +
+                      std::to_string(recursos_por_ventana) + " per window)");
+  }
+  const std::uint32_t id = siguiente_++;
+  recurso->id = id;
+  recurso->ventana = std::string(ventana);
+  recursos_.emplace(id, std::move(recurso));
+  ++cuenta->second;
+  return id;
+}
+
+bool TablaDeRecursos::quitar(std::uint32_t id) {
+  const auto it = recursos_.find(id);
+  if (it == recursos_.end()) return false;
+  if (const auto cuenta = por_ventana_.find(it->second->ventana); cuenta != por_ventana_.end()) {
+    --cuenta->second;
+  }
+  recursos_.erase(it);
+  return true;
+}
+
+void TablaDeRecursos::quitar_de_la_ventana(std::string_view ventana) {
+  std::erase_if(recursos_, [ventana](const auto& par) { return par.second->ventana == ventana; });
+  if (const auto cuenta = por_ventana_.find(ventana); cuenta != por_ventana_.end()) {
+    por_ventana_.erase(cuenta);
+  }
+}
+
+ResultadoDeComando FacultadDeRecursos::invocar(std::string_view comando, const Json& argumentos,
+                                               ContextoDeLlamada& llamada) {
+  if (comando != "close") return Facultad::invocar(comando, argumentos, llamada);
+  const Argumentos args(argumentos, llamada.comando);
+  VELMOR_TOMAR(id, args.entero("rid", 1, UINT32_MAX));
+  if (!tabla_.buscar<Recurso>(static_cast<std::uint32_t>(id), llamada.ventana.etiqueta)) {
+    return unexpected("there is no resource " + std::to_string(id));
+  }
+  tabla_.quitar(static_cast<std::uint32_t>(id));
+  return Json::nulo();
+}
+
+TablaDeRecursos& tabla_de_recursos(Nucleo& nucleo) {
+  return static_cast<FacultadDeRecursos*>(nucleo.facultad(FacultadDeRecursos::nombre_de_facultad))
+      ->tabla();
+}
+
+}  // namespace velmor::shell
+
+namespace velmor::shell {
+std::unique_ptr<Facultad> crear_facultad_de_recursos() {
+  return std::make_unique<FacultadDeRecursos>();
+}
+}  // namespace velmor::shell

@@ -1,0 +1,329 @@
+#include "shell/puente.hpp"
+
+#include <exception>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "config/ajustes.hpp"
+#include "shell/mundo.hpp"
+#include "shell/nucleo.hpp"
+#include "url/url.hpp"
+
+namespace velmor::shell {
+namespace {
+
+const std::string mensaje_de_tamano =
+    "the call is larger than " + std::to_string(tamano_maximo_de_llamada) + " bytes";
+
+// The page's entry, in the page's own world of every frame. It keeps its own references to
+// the few built-ins it uses, taken before any page script runs, so that a page which replaces
+// them later still gets its answers. Nothing here is trusted by the shell: a page may replace
+// the function itself or send the events by hand, and gains nothing by it.
+constexpr const char* guion_de_la_pagina = R"JS((() => {
+  'use strict';
+  const ventana = window;
+  const despachar = EventTarget.prototype.dispatchEvent;
+  const escuchar = EventTarget.prototype.addEventListener;
+  const Evento = CustomEvent;
+  const Promesa = Promise;
+  const Fallo = Error;
+  const aTexto = JSON.stringify;
+  const deTexto = JSON.parse;
+  const pendientes = new Map();
+  const tomar = Map.prototype.get;
+  const guardar = Map.prototype.set;
+  const quitar = Map.prototype.delete;
+  let siguiente = 0;
+  const invocar = function (comando, argumentos) {
+    return new Promesa((resolver, rechazar) => {
+      const id = ++siguiente;
+      let texto;
+      try {
+        texto = aTexto({ id, cmd: comando, args: argumentos === undefined ? {} : argumentos });
+      } catch (e) {
+        rechazar(new Fallo('the call cannot be sent: its arguments are not JSON (' + e.message + ')'));
+        return;
+      }
+      guardar.call(pendientes, id, { resolver, rechazar });
+      despachar.call(ventana, new Evento('velmor:llamada', { detail: texto }));
+    });
+  };
+  escuchar.call(ventana, 'velmor:respuesta', (evento) => {
+    const texto = evento.detail;
+    if (typeof texto !== 'string') return;
+    let respuesta;
+    try { respuesta = deTexto(texto); } catch (e) { return; }
+    if (respuesta === null || typeof respuesta !== 'object') return;
+    const pendiente = tomar.call(pendientes, respuesta.id);
+    if (pendiente === undefined) return;
+    quitar.call(pendientes, respuesta.id);
+    if (respuesta.ok === true) pendiente.resolver(respuesta.valor);
+    else pendiente.rechazar(new Fallo(String(respuesta.error)));
+  });
+  Object.defineProperty(ventana, '__velmor_invocar',
+                        { value: invocar, writable: true, configurable: true, enumerable: false });
+})();)JS";
+
+// window.print of every page in the main frame becomes a call of the web view's print
+// command, which no page is granted: the promise it returns is rejected.
+constexpr const char* guion_de_impresion = R"JS((() => {
+  'use strict';
+  const invocar = window.__velmor_invocar;
+  window.print = function print() { return invocar('plugin:webview|print', {}); };
+})();)JS";
+
+// The shell's own world, in every frame. `self.origin` and `location` here are this world's
+// own objects, which page scripts cannot redefine; the message handler exists only here. The
+// call's number is read from the head of the text so that it can be answered; everything
+// else is read by the shell.
+constexpr const char* plantilla_del_mundo_propio = R"JS((() => {
+  'use strict';
+  const canal = window.webkit.messageHandlers.puente;
+  const limite = @LIMITE@;
+  const mensajeDeTamano = @TAMANO@;
+  const azar = new Uint8Array(16);
+  crypto.getRandomValues(azar);
+  const documento = Array.from(azar, (b) => b.toString(16).padStart(2, '0')).join('');
+  const principal = window === window.top;
+  const responder = (texto) =>
+    window.dispatchEvent(new CustomEvent('velmor:respuesta', { detail: texto }));
+  const rechazar = (id, mensaje) => responder(JSON.stringify({ id, ok: false, error: mensaje }));
+  window.addEventListener('velmor:llamada', (evento) => {
+    const texto = evento.detail;
+    if (typeof texto !== 'string') return;
+    const cabeza = /^\{"id":([1-9][0-9]{0,14})[,}]/.exec(texto.slice(0, 32));
+    if (cabeza === null) return;
+    const id = Number(cabeza[1]);
+    if (texto.length > limite) { rechazar(id, mensajeDeTamano); return; }
+    canal.postMessage({ origen: self.origin, direccion: location.href, principal, documento,
+                        mensaje: texto })
+      .then((valor) => {
+        if (typeof valor !== 'string') { rechazar(id, 'the window is closing'); return; }
+        responder('{"id":' + id + ',"ok":true,"valor":' + valor + '}');
+      }, (error) => rechazar(id, String(error && error.message)));
+  });
+  Object.defineProperty(globalThis, '__velmor_entregar', { value: (para, evento) => {
+    if (para !== documento) return;
+    window.dispatchEvent(new CustomEvent('velmor:evento', { detail: JSON.stringify(evento) }));
+  } });
+})();)JS";
+
+std::string reemplazar(std::string texto, std::string_view marca, std::string_view valor) {
+  const auto donde = texto.find(marca);
+  if (donde != std::string::npos) texto.replace(donde, marca.size(), valor);
+  return texto;
+}
+
+const std::string& guion_del_mundo_propio() {
+  static const std::string guion = reemplazar(
+      reemplazar(plantilla_del_mundo_propio, "@LIMITE@", std::to_string(tamano_maximo_de_llamada)),
+      "@TAMANO@", Json::texto(mensaje_de_tamano).serializar());
+  return guion;
+}
+
+bool es_direccion_privada(std::string_view direccion) {
+  const auto url = url::parse(direccion);
+  return url && url->scheme() == config::esquema_privado && url->hostname() == "localhost" &&
+         url->port().empty();
+}
+
+void anadir_guion(WebKitUserContentManager* contenido, const char* texto,
+                  WebKitUserContentInjectedFrames marcos, const char* mundo) {
+  WebKitUserScript* guion =
+      mundo == nullptr
+          ? webkit_user_script_new(texto, marcos, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                   nullptr, nullptr)
+          : webkit_user_script_new_for_world(texto, marcos,
+                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, mundo,
+                                             nullptr, nullptr);
+  webkit_user_content_manager_add_script(contenido, guion);
+  webkit_user_script_unref(guion);
+}
+
+// A property of the message as text; the shell's world always sends strings and booleans.
+std::optional<std::string> propiedad_de_texto(JSCValue* objeto, const char* nombre) {
+  JSCValue* valor = jsc_value_object_get_property(objeto, nombre);
+  std::optional<std::string> texto;
+  if (valor != nullptr && jsc_value_is_string(valor)) {
+    char* crudo = jsc_value_to_string(valor);
+    if (crudo != nullptr) texto = std::string(crudo);
+    g_free(crudo);
+  }
+  if (valor != nullptr) g_object_unref(valor);
+  return texto;
+}
+
+bool propiedad_booleana(JSCValue* objeto, const char* nombre) {
+  JSCValue* valor = jsc_value_object_get_property(objeto, nombre);
+  const bool resultado = valor != nullptr && jsc_value_is_boolean(valor) &&
+                         jsc_value_to_boolean(valor);
+  if (valor != nullptr) g_object_unref(valor);
+  return resultado;
+}
+
+gboolean al_recibir_llamada(WebKitUserContentManager* /*contenido*/, JSCValue* valor,
+                            WebKitScriptMessageReply* respuesta, gpointer datos) {
+  auto* ventana = static_cast<RegistroDeVentana*>(datos);
+  expected<std::string, std::string> resultado = unexpected(std::string("malformed bridge message"));
+  // Nothing may unwind into WebKit: any failure becomes the call's rejection.
+  try {
+    if (valor != nullptr && jsc_value_is_object(valor)) {
+      const auto origen = propiedad_de_texto(valor, "origen");
+      const auto direccion = propiedad_de_texto(valor, "direccion");
+      const auto documento = propiedad_de_texto(valor, "documento");
+      const auto mensaje = propiedad_de_texto(valor, "mensaje");
+      if (origen && direccion && documento && mensaje) {
+        DatosDeLlamada llamada{*origen, *direccion, *documento,
+                               propiedad_booleana(valor, "principal"), *mensaje};
+        resultado = atender_llamada(*ventana->nucleo, *ventana, llamada);
+      }
+    }
+  } catch (const std::exception& e) {
+    resultado = unexpected(std::string("the call failed inside the shell: ") + e.what());
+  } catch (...) {
+    resultado = unexpected(std::string("the call failed inside the shell"));
+  }
+  if (resultado) {
+    JSCValue* texto = jsc_value_new_string(jsc_value_get_context(valor), resultado->c_str());
+    webkit_script_message_reply_return_value(respuesta, texto);
+    g_object_unref(texto);
+  } else {
+    webkit_script_message_reply_return_error_message(respuesta, resultado.error().c_str());
+  }
+  return TRUE;
+}
+
+gboolean al_pedir_impresion(WebKitWebView* /*vista*/, WebKitPrintOperation* /*operacion*/,
+                            gpointer /*datos*/) {
+  return TRUE;  // handled: nothing is ever printed
+}
+
+void olvidar_documento(RegistroDeVentana& ventana) {
+  for (const auto& facultad : ventana.nucleo->facultades()) {
+    facultad->al_cambiar_de_documento(ventana.etiqueta);
+  }
+}
+
+void al_cambiar_carga(WebKitWebView* /*vista*/, WebKitLoadEvent evento, gpointer datos) {
+  if (evento == WEBKIT_LOAD_COMMITTED) olvidar_documento(*static_cast<RegistroDeVentana*>(datos));
+}
+
+gboolean al_terminar_proceso_web(WebKitWebView* /*vista*/,
+                                 WebKitWebProcessTerminationReason /*motivo*/, gpointer datos) {
+  olvidar_documento(*static_cast<RegistroDeVentana*>(datos));
+  return FALSE;
+}
+
+}  // namespace
+
+expected<MensajeDelPuente, std::string> leer_mensaje(std::string_view texto) {
+  if (texto.size() > tamano_maximo_de_llamada) return unexpected(mensaje_de_tamano);
+  auto json = leer_json(texto);
+  if (!json) return unexpected("the call is not valid JSON: " + json.error());
+  if (!json->es_objeto()) return unexpected(std::string("the call must be a JSON object"));
+  const auto comando = json->miembro("cmd");
+  if (!comando || !comando->es_texto()) {
+    return unexpected(std::string("the call names no command: `cmd` must be a string"));
+  }
+  MensajeDelPuente mensaje{comando->como_texto(), Json::objeto({})};
+  if (mensaje.comando.empty()) return unexpected(std::string("the command name is empty"));
+  if (mensaje.comando.size() > largo_maximo_de_comando) {
+    return unexpected("the command name is longer than " +
+                      std::to_string(largo_maximo_de_comando) + " bytes");
+  }
+  if (auto argumentos = json->miembro("args")) {
+    if (!argumentos->es_objeto()) return unexpected(std::string("`args` must be a JSON object"));
+    mensaje.argumentos = std::move(*argumentos);
+  }
+  return mensaje;
+}
+
+config::Origen clasificar_llamada(std::string_view origen_del_documento,
+                                  std::string_view direccion) {
+  const bool privado =
+      origen_del_documento == config::origen_privado && es_direccion_privada(direccion);
+  // Only the private origin's own text makes a call local, so anything else is passed as an
+  // opaque origin and classified as remote, described by the frame's address.
+  return config::clasificar_origen(privado ? config::origen_privado : std::string_view("null"),
+                                   direccion);
+}
+
+expected<std::string, std::string> atender_llamada(Nucleo& nucleo, RegistroDeVentana& ventana,
+                                                   const DatosDeLlamada& datos) {
+  auto mensaje = leer_mensaje(datos.mensaje);
+  if (!mensaje) return unexpected(mensaje.error());
+
+  const config::Origen origen = clasificar_llamada(datos.origen, datos.direccion);
+  const std::string& nombre = mensaje->comando;
+  // The window's web view carries the window's label: one web view per window.
+  const std::string_view etiqueta = ventana.etiqueta;
+  const auto& capacidades = nucleo.contexto().capacidades;
+  if (!capacidades) {
+    // Without a capability set nothing is granted.
+    return unexpected(
+        config::Rechazo{config::MotivoDeRechazo::no_permitido, nombre}.mensaje());
+  }
+  const auto registrada = [&nucleo](std::string_view facultad) {
+    return nucleo.facultad(facultad) != nullptr;
+  };
+  const config::DecisionDeLlamada decision =
+      capacidades->decidir_llamada(nombre, etiqueta, etiqueta, origen, registrada);
+  if (const auto* rechazo = std::get_if<config::Rechazo>(&decision)) {
+    return unexpected(rechazo->mensaje());
+  }
+  const auto& pasar = std::get<config::PasarALaFacultad>(decision);
+  Facultad* facultad = nucleo.facultad(pasar.facultad);
+  ContextoDeLlamada llamada{nucleo, ventana, nombre, origen, datos.principal, datos.documento};
+  auto resultado = facultad->invocar(pasar.comando, mensaje->argumentos, llamada);
+  if (!resultado) return unexpected(resultado.error());
+  return resultado->serializar();
+}
+
+void instalar_puente(Nucleo& /*nucleo*/, RegistroDeVentana& ventana) {
+  WebKitUserContentManager* contenido = ventana.contenido.get();
+  webkit_user_content_manager_register_script_message_handler_with_reply(
+      contenido, canal_del_puente, mundo_de_scripts_propio);
+  const std::string senal = std::string("script-message-with-reply-received::") + canal_del_puente;
+  ventana.conexiones.push_back(
+      conectar(contenido, senal.c_str(), al_recibir_llamada, &ventana));
+
+  anadir_guion(contenido, guion_de_la_pagina, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, nullptr);
+  anadir_guion(contenido, guion_de_impresion, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, nullptr);
+  anadir_guion(contenido, guion_del_mundo_propio().c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+               mundo_de_scripts_propio);
+
+  ventana.conexiones.push_back(conectar(ventana.vista, "print", al_pedir_impresion, nullptr));
+  ventana.conexiones.push_back(
+      conectar(ventana.vista, "load-changed", al_cambiar_carga, &ventana));
+  ventana.conexiones.push_back(
+      conectar(ventana.vista, "web-process-terminated", al_terminar_proceso_web, &ventana));
+
+  // The shell's own close listener: a page that listens for the close request gets it, and
+  // the window stays open for that page to decide.
+  ventana.oyentes_de_cierre.push_back(
+      [nucleo = ventana.nucleo](std::string_view etiqueta, RespuestaUnica& respuesta) {
+        DestinoDeEventos* eventos = nucleo->eventos();
+        if (eventos == nullptr || !eventos->hay_suscriptores(evento_cierre_pedido, etiqueta)) {
+          return;
+        }
+        respuesta.impedir();
+        eventos->emitir_a_la_ventana(evento_cierre_pedido, etiqueta, "null");
+      });
+}
+
+void entregar_a_la_pagina(RegistroDeVentana& ventana, std::string_view documento,
+                          const Json& evento) {
+  if (ventana.vista == nullptr || ventana.liberada) return;
+  // Both values are JSON, which is also JavaScript, so they go into the script as they are.
+  std::string guion = "__velmor_entregar(";
+  guion += Json::texto(documento).serializar();
+  guion += ',';
+  guion += evento.serializar();
+  guion += ");";
+  webkit_web_view_evaluate_javascript(ventana.vista, guion.c_str(),
+                                      static_cast<gssize>(guion.size()), mundo_de_scripts_propio,
+                                      nullptr, nullptr, nullptr, nullptr);
+}
+
+}  // namespace velmor::shell

@@ -1,0 +1,79 @@
+// The desktop bridge: how a page's call reaches a facility and how the answer gets back.
+//
+// A page calls `window.__velmor_invocar(command, args)`, a small function the shell puts into
+// the page's own script world of every frame; it returns a promise. The function sends the
+// call as JSON text in a DOM event. The shell's own script world (see shell/mundo.hpp), which
+// page scripts can neither see nor change, listens for that event in the same frame, adds the
+// frame's real origin and address as that world reads them, and posts the whole to the only
+// message handler there is, registered in that world alone. The answer travels back the same
+// way. So the origin the check uses is never a value the page wrote: a page can send any text
+// it likes, and it is classified by the frame it was sent from.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "base/resultado.hpp"
+#include "config/capacidades.hpp"
+#include "shell/json.hpp"
+
+namespace velmor::shell {
+
+class Nucleo;
+struct RegistroDeVentana;
+
+// A call's JSON text may be at most this long; a larger one is refused unread.
+inline constexpr std::size_t tamano_maximo_de_llamada = 1024 * 1024;
+// Command names longer than this are malformed whatever they say.
+inline constexpr std::size_t largo_maximo_de_comando = 256;
+
+// The name of the message handler in the shell's script world.
+inline constexpr const char* canal_del_puente = "puente";
+
+// The page-facing names: the entry function, and the DOM events that carry a call, its answer
+// and the events pages subscribe to.
+inline constexpr std::string_view entrada_de_la_pagina = "__velmor_invocar";
+inline constexpr std::string_view evento_de_llamada = "velmor:llamada";
+inline constexpr std::string_view evento_de_respuesta = "velmor:respuesta";
+inline constexpr std::string_view evento_entregado = "velmor:evento";
+
+// A page's call once its text has been checked: {"cmd": string, "args": object}. The call's
+// number and anything else in it are the page's own business.
+struct MensajeDelPuente {
+  std::string comando;
+  Json argumentos;  // always an object
+};
+
+expected<MensajeDelPuente, std::string> leer_mensaje(std::string_view texto);
+
+// The calling frame as the shell's script world saw it: the serialisation of its document's
+// origin and its URL. It is local only when both say the private origin; a frame that inherits
+// the private origin without having its URL (about:blank, about:srcdoc) and a sandboxed frame
+// (opaque origin) are remote. The result refers into `direccion`.
+config::Origen clasificar_llamada(std::string_view origen_del_documento,
+                                  std::string_view direccion);
+
+// What the shell's script world sends for one call.
+struct DatosDeLlamada {
+  std::string_view origen;     // self.origin
+  std::string_view direccion;  // location.href
+  std::string_view documento;  // a token the world drew for its document
+  bool principal = false;      // the frame is the window's main frame
+  std::string_view mensaje;    // the page's text, unread
+};
+
+// Checks one call and runs it: the answer's JSON text, or the rejection message.
+expected<std::string, std::string> atender_llamada(Nucleo& nucleo, RegistroDeVentana& ventana,
+                                                   const DatosDeLlamada& datos);
+
+// Puts the bridge into a new window's web view before its first page loads: the message
+// handler, the scripts of both worlds, the replacement of window.print, the refusal to print,
+// and the shell's own close listener, which forwards a close request to pages that listen.
+void instalar_puente(Nucleo& nucleo, RegistroDeVentana& ventana);
+
+// Hands an event to the document `documento` in the window's main frame, if it is still there.
+void entregar_a_la_pagina(RegistroDeVentana& ventana, std::string_view documento,
+                          const Json& evento);
+
+}  // namespace velmor::shell

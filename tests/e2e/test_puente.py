@@ -1,0 +1,293 @@
+"""The desktop bridge with the real WebKitGTK: who may call what, and what comes back.
+
+The program under test is velmor_de_prueba (VELMOR_DE_PRUEBA): the real start-up serving the
+pages of paginas/ through the real private-scheme handler. paginas/index.html asks the
+stand-in at https://velmor.app/escenario which page to go to; the pages call the bridge through
+window.__velmor_invocar and report what they got to https://velmor.app/informe.
+"""
+
+import json
+import os
+import unittest
+
+import velmor_e2e
+
+velmor_e2e.entrar()
+
+NO_PERMITIDO = "Command {} not allowed by ACL"
+
+# A page of the web application's host: everything it calls is refused, however it asks.
+PAGINA_REMOTA = velmor_e2e.GUION_DE_INFORME + """
+<script>
+function desenlace(p) {
+  return Promise.resolve(p).then((v) => ({ok: true, valor: v === undefined ? null : v}),
+                                 (e) => ({ok: false, error: String(e && e.message)}));
+}
+function llamar(c, a) { return desenlace(window.__velmor_invocar(c, a)); }
+(async () => {
+  const r = {};
+  r.entrada = typeof window.__velmor_invocar;
+  r.manejadores = typeof window.webkit;
+  r.version = await llamar('plugin:app|version', {});
+  r.abrir = await llamar('plugin:opener|open_url', {url: 'https://other.example/'});
+  r.bandeja = await llamar('plugin:tray|new', {});
+  r.canal = await llamar('plugin:__canal|fetch', {id: 1});
+  r.imprimir = await desenlace(window.print());
+  // The call's text claims the private origin; the frame it comes from decides.
+  r.falsificada = await new Promise((resolver) => {
+    addEventListener('velmor:respuesta', (e) => resolver(JSON.parse(e.detail)), {once: true});
+    dispatchEvent(new CustomEvent('velmor:llamada', {detail: JSON.stringify(
+      {id: 700001, cmd: 'plugin:app|version', args: {}, origen: 'velmor://localhost',
+       direccion: 'velmor://localhost/index.html', principal: true})}));
+  });
+  informar({pagina: 'remota', resultados: r});
+})();
+</script>
+<iframe src="velmor://localhost/puente_hijo.html#en_remota"></iframe>
+"""
+
+
+def programa():
+    ruta = os.environ.get("VELMOR_DE_PRUEBA")
+    if not ruta:
+        raise unittest.SkipTest("VELMOR_DE_PRUEBA no está definido (CTest lo define)")
+    return ruta
+
+
+def arrancar_en(e, pagina):
+    """Starts the test program and sends its first page to `pagina`."""
+    e.servidor.ruta("/escenario", cuerpo=json.dumps({"pagina": pagina}),
+                    tipo="application/json",
+                    cabeceras=[("Access-Control-Allow-Origin", "*"), ("Cache-Control", "no-store")])
+    return e.arrancar([programa()], nombre="velmor_de_prueba")
+
+
+def informe_de(e, pagina, modo=None, tiempo=60):
+    return e.servidor.esperar_informe(
+        lambda d: isinstance(d, dict) and d.get("pagina") == pagina
+        and (modo is None or d.get("modo") == modo) and "resultados" in d,
+        tiempo=tiempo)["resultados"]
+
+
+class PaginaLocal(unittest.TestCase):
+    """One run of paginas/puente_local.html: the launch page's origin, the window `main`."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls._e = velmor_e2e.Escenario(cls.__name__)
+        e = cls._e.__enter__()
+        try:
+            arrancar_en(e, "puente_local.html")
+            cls.r = informe_de(e, "local")
+            cls.ventana = e.ventana("Velmor")
+            cls.urls = e.grabador.urls_en_calma()
+            cls.entorno = e.entorno()
+        except BaseException:
+            cls._e.__exit__(None, None, None)
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls._e.__exit__(None, None, None)
+
+    def assertValor(self, clave, esperado):
+        self.assertEqual(self.r[clave], {"ok": True, "valor": esperado}, clave)
+
+    def assertRechazo(self, clave, mensaje):
+        self.assertEqual(self.r[clave], {"ok": False, "error": mensaje}, clave)
+
+    def assertRechazoQueDice(self, clave, trozo):
+        resultado = self.r[clave]
+        self.assertFalse(resultado["ok"], (clave, resultado))
+        self.assertIn(trozo, resultado["error"], clave)
+
+    def test_la_identidad_de_la_aplicacion(self):
+        self.assertValor("version", "1.0.0")
+        self.assertValor("nombre", "Velmor")
+        self.assertValor("version_del_shell", "1.0.0")
+        self.assertValor("identificador", "app.velmor.escritorio")
+        self.assertValor("tipo_de_paquete", None)  # run from the build tree, not the package
+        self.assertValor("varias_ventanas", False)
+        self.assertRechazoQueDice("oyente_de_app", "not available on this desktop")
+
+    def test_lo_que_la_tabla_no_concede_se_rechaza_con_el_mensaje_exacto(self):
+        self.assertRechazo("poner_titulo", NO_PERMITIDO.format("plugin:window|set_title"))
+        self.assertValor("titulo", "Velmor")
+        self.assertEqual(self.ventana.titulo(), "Velmor")
+        self.assertRechazo("abrir", NO_PERMITIDO.format("plugin:opener|open_url"))
+        self.assertEqual(self.urls, [])
+        self.assertRechazo("bandeja", "plugin tray not found")
+        self.assertRechazo("inventado", NO_PERMITIDO.format("plugin:foo|bar"))
+        self.assertRechazo("sin_prefijo", "Command app|version not found")
+        self.assertRechazo("imprimir", NO_PERMITIDO.format("plugin:webview|print"))
+        # The channel command passes the check and reaches its facility.
+        self.assertRechazo("canal", "channel 3 has no data: nothing is streamed to pages")
+
+    def test_ventana_y_vista_web_miden_lo_mismo_que_la_pagina_y_la_pantalla(self):
+        p = self.r["pagina"]
+        escala = self.r["escala"]["valor"]
+        self.assertEqual(escala, p["escala"])
+        interior = self.r["tamano_interior"]["valor"]
+        self.assertEqual(interior, {"width": p["ancho"] * escala, "height": p["alto"] * escala})
+        self.assertEqual(self.r["tamano_de_la_vista"]["valor"], interior)
+        # No window manager: the window is exactly what GTK draws, menu bar included.
+        exterior = self.r["tamano_exterior"]["valor"]
+        vista = self.r["posicion_de_la_vista"]["valor"]
+        self.assertEqual(vista["x"], 0)
+        self.assertEqual(exterior, {"width": interior["width"],
+                                    "height": interior["height"] + vista["y"]})
+        geometria = self.ventana.geometria()
+        self.assertEqual(tuple(geometria.tamano), (exterior["width"], exterior["height"]))
+        afuera = self.r["posicion_exterior"]["valor"]
+        self.assertEqual((afuera["x"], afuera["y"]), (geometria.x, geometria.y))
+        self.assertEqual(self.r["posicion_interior"]["valor"],
+                         {"x": afuera["x"], "y": afuera["y"] + vista["y"]})
+        self.assertValor("ventanas", ["main"])
+        self.assertValor("vistas", [{"label": "main", "windowLabel": "main"}])
+        self.assertRechazo("otra_ventana", "there is no window labelled `otra`")
+        self.assertRechazoQueDice("etiqueta_mala", "invalid argument `label` of "
+                                                   "plugin:window|title")
+        monitores = self.r["monitores"]["valor"]
+        self.assertEqual(len(monitores), 1)
+        self.assertEqual(monitores[0]["size"], {"width": 1600, "height": 1000})
+        self.assertRechazoQueDice("actividad", "not available on this desktop")
+        self.assertRechazoQueDice("herramientas", "no developer tools")
+
+    def test_rutas(self):
+        self.assertValor("unir", "/a/c")
+        self.assertRechazoQueDice("unir_mal", "every element must be a string")
+        datos = os.path.join(self.entorno["XDG_DATA_HOME"], "app.velmor.escritorio", "y")
+        self.assertValor("datos", datos)
+        self.assertRechazoQueDice("carpeta_desconocida", 'unknown folder "nada"')
+        self.assertRechazoQueDice("recursos", "its files are compiled into the program")
+        self.assertRechazoQueDice("programa", "bundles no external programs")
+
+    def test_imagenes_y_recursos(self):
+        rid = self.r["imagen"]["valor"]
+        self.assertIsInstance(rid, int)
+        self.assertValor("imagen_tamano", {"width": 2, "height": 1})
+        self.assertValor("imagen_rgba", [255, 0, 0, 255, 0, 255, 0, 128])
+        self.assertRechazoQueDice("imagen_corta", "8 bytes were expected, not 3")
+        self.assertValor("cerrar", None)
+        self.assertRechazo("imagen_cerrada", f"there is no image {rid}")
+        self.assertTrue(self.r["png"]["ok"], self.r["png"])
+        self.assertValor("png_tamano", {"width": 3, "height": 2})
+        self.assertRechazo("no_imagen", "only PNG and JPEG images are read")
+
+    def test_un_evento_emitido_llega_al_documento_que_escucha(self):
+        id_ = self.r["escuchar"]["valor"]
+        self.assertIsInstance(id_, int)
+        self.assertValor("emitir", None)
+        self.assertValor("evento", {"event": "prueba/uno", "id": id_, "handler": 9,
+                                    "payload": {"x": [1, "dos"]}})
+        self.assertRechazoQueDice("evento_malo", "invalid argument `event`")
+
+    def test_menus(self):
+        menu, item = self.r["menu"]["valor"], self.r["menu_item"]["valor"]
+        self.assertEqual(item[1], "hola")
+        self.assertValor("menu_anadir", None)
+        self.assertValor("menu_items", [[item[0], "MenuItem"]])
+        self.assertValor("menu_get", [item[0], "MenuItem"])
+        self.assertValor("menu_texto", "Hola")
+        self.assertRechazo("menu_en_si_mismo", f"menu {menu[0]} cannot be an item of another menu")
+        self.assertRechazoQueDice("menu_atajo_malo", '"Ctrl+Nada+K" is not an accelerator')
+        self.assertRechazoQueDice("menu_servicios", "macOS application menu")
+        self.assertRechazoQueDice("menu_nsapp", "only macOS")
+
+    def test_lo_malformado_se_rechaza_y_la_pagina_sigue(self):
+        self.assertRechazo("cmd_numero", "the call names no command: `cmd` must be a string")
+        self.assertRechazo("args_numero", "`args` must be a JSON object")
+        self.assertRechazoQueDice("args_ciclicos", "the call cannot be sent")
+        self.assertRechazo("grande", "the call is larger than 1048576 bytes")
+        roto = self.r["a_mano_roto"]
+        self.assertFalse(roto.get("ok"), roto)
+        self.assertTrue(roto["error"].startswith("the call is not valid JSON"), roto)
+        hondo = self.r["a_mano_hondo"]
+        self.assertFalse(hondo.get("ok"), hondo)
+        self.assertIn("nests deeper than 64 levels", hondo["error"])
+        # A detail that is not text is not a call: nothing answers it.
+        self.assertEqual(self.r["a_mano_objeto"], {"id": 900003, "sin_respuesta": True})
+        self.assertValor("despues", "1.0.0")
+
+
+class Marcos(unittest.TestCase):
+    def test_cada_marco_se_clasifica_por_su_propio_origen(self):
+        with velmor_e2e.Escenario(self.id()) as e:
+            arrancar_en(e, "puente_marcos.html")
+            padre = informe_de(e, "marcos")
+            mismo = informe_de(e, "hijo", "mismo")
+            aislado = informe_de(e, "hijo", "aislado")
+            version = NO_PERMITIDO.format("plugin:app|version")
+
+            self.assertEqual(padre["propia"], {"ok": True, "valor": "1.0.0"})
+            self.assertEqual(mismo["version"], {"ok": True, "valor": "1.0.0"})
+            # about:blank of the page's own making: same origin, but not at the private origin.
+            self.assertEqual(padre["en_blanco_entrada"], "function")
+            self.assertEqual(padre["en_blanco"], {"ok": False, "error": version})
+            # A sandboxed frame of a private page has an opaque origin: remote.
+            self.assertEqual(aislado["version"], {"ok": False, "error": version})
+            self.assertEqual(aislado["falsificada"],
+                             {"id": 800001, "ok": False, "error": version})
+            self.assertEqual(aislado["entrada_propia"],
+                             {"id": 800002, "ok": False, "error": version})
+            for r in (mismo, aislado):
+                self.assertEqual(r["manejadores"], "undefined")
+
+            # window.print of a sub-frame is WebKit's own, and the shell prints nothing.
+            self.assertEqual(mismo["imprimio"], "volvio")
+            velmor_e2e.esperar_hasta(lambda: len(e.ventanas_visibles()) == 1,
+                                     que="una sola ventana")
+            self.assertEqual([v.titulo() for v in e.ventanas_visibles()], ["Velmor"])
+
+
+class PaginaRemota(unittest.TestCase):
+    def test_una_pagina_de_la_aplicacion_no_puede_llamar_nada(self):
+        with velmor_e2e.Escenario(self.id()) as e:
+            e.servidor.ruta("/remota", cuerpo=PAGINA_REMOTA)
+            arrancar_en(e, velmor_e2e.DIRECCION_DE_LA_APLICACION + "remota")
+            r = informe_de(e, "remota")
+            hijo = informe_de(e, "hijo", "en_remota")
+
+            self.assertEqual(r["entrada"], "function")
+            self.assertEqual(r["manejadores"], "undefined")
+            for clave, nombre in (("version", "plugin:app|version"),
+                                  ("abrir", "plugin:opener|open_url"),
+                                  ("bandeja", "plugin:tray|new"),
+                                  ("imprimir", "plugin:webview|print")):
+                self.assertEqual(r[clave], {"ok": False, "error": NO_PERMITIDO.format(nombre)},
+                                 clave)
+            self.assertEqual(r["falsificada"],
+                             {"id": 700001, "ok": False,
+                              "error": NO_PERMITIDO.format("plugin:app|version")})
+            self.assertEqual(r["canal"], {"ok": False, "error": "channel 1 has no data: "
+                                                               "nothing is streamed to pages"})
+            # A private page framed by the remote one is classified by its own origin.
+            self.assertEqual(hijo["version"], {"ok": True, "valor": "1.0.0"})
+            self.assertEqual(e.grabador.urls_en_calma(), [])
+
+
+class Cierre(unittest.TestCase):
+    def test_una_pagina_que_escucha_el_cierre_lo_recibe_y_la_ventana_sigue(self):
+        with velmor_e2e.Escenario(self.id()) as e:
+            p = arrancar_en(e, "puente_cierre.html")
+            escucha = e.servidor.esperar_informe(lambda d: "escucha" in d, tiempo=60)["escucha"]
+            self.assertTrue(escucha["ok"], escucha)
+            e.servidor.ruta("/despues", cuerpo="<!doctype html><title>despues</title>" +
+                            velmor_e2e.GUION_DE_INFORME + "<script>informar({despues: 1})</script>")
+
+            v = e.ventana("Velmor")
+            v.pedir_cierre()
+            evento = e.servidor.esperar_informe(lambda d: "evento" in d)["evento"]
+            self.assertEqual(evento, {"event": "velmor://close-requested", "id": escucha["valor"],
+                                      "handler": None, "payload": None})
+            self.assertTrue(p.vivo())
+            self.assertTrue(v.existe())
+
+            # The page went on to another document; its subscription went with it.
+            e.servidor.esperar_informe(lambda d: "despues" in d)
+            v.pedir_cierre()
+            self.assertEqual(p.esperar_salida(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
