@@ -19,10 +19,14 @@ enum class Paso { entra, sobre, suelta, sale };
 
 std::string_view nombre_del_evento(Paso paso) {
   switch (paso) {
-    case Paso::entra: return shell::evento_arrastre_entra;
-    case Paso::sobre: return shell::evento_arrastre_sobre;
-    case Paso::suelta: return shell::evento_arrastre_suelta;
-    case Paso::sale: return shell::evento_arrastre_sale;
+    case Paso::entra:
+      return shell::evento_arrastre_entra;
+    case Paso::sobre:
+      return shell::evento_arrastre_sobre;
+    case Paso::suelta:
+      return shell::evento_arrastre_suelta;
+    case Paso::sale:
+      return shell::evento_arrastre_sale;
   }
   return {};
 }
@@ -38,16 +42,16 @@ struct Aviso {
 };
 
 // The signals through which WebKit's own drop target hears a drag.
-constexpr const char* senales_del_destino[] = {"accept", "drag-enter", "drag-motion",
-                                               "drag-leave", "drop"};
+constexpr const char* senales_del_destino[] = {"accept", "drag-enter", "drag-motion", "drag-leave",
+                                               "drop"};
 
 // What one window's drag handling keeps. It belongs to the drop target (it dies with it);
 // reads still under way when it goes are cancelled and never come back to it.
 struct Arrastre {
   shell::Nucleo* nucleo = nullptr;
   std::string etiqueta;
-  GtkWidget* anfitrion = nullptr;  // the widget our drop target sits on
-  GtkWidget* vista = nullptr;      // weak
+  GtkWidget* anfitrion = nullptr;                   // the widget our drop target sits on
+  GtkWidget* vista = nullptr;                       // weak
   GtkEventController* destino_de_webkit = nullptr;  // weak
   std::vector<gulong> silenciados;
   guint devolucion = 0;  // idle source that gives WebKit's target its handlers back
@@ -59,9 +63,11 @@ struct Arrastre {
 
   ~Arrastre() {
     g_cancellable_cancel(cancelar.get());
-    if (devolucion != 0) g_source_remove(devolucion);
+    if (devolucion != 0)
+      g_source_remove(devolucion);
     devolver();
-    if (vista != nullptr) g_object_remove_weak_pointer(G_OBJECT(vista), reinterpret_cast<gpointer*>(&vista));
+    if (vista != nullptr)
+      g_object_remove_weak_pointer(G_OBJECT(vista), reinterpret_cast<gpointer*>(&vista));
     if (destino_de_webkit != nullptr) {
       g_object_remove_weak_pointer(G_OBJECT(destino_de_webkit),
                                    reinterpret_cast<gpointer*>(&destino_de_webkit));
@@ -76,13 +82,15 @@ struct Arrastre {
       g_source_remove(devolucion);
       devolucion = 0;
     }
-    if (destino_de_webkit == nullptr || !silenciados.empty()) return;
+    if (destino_de_webkit == nullptr || !silenciados.empty())
+      return;
     for (const char* senal : senales_del_destino) {
       const guint id = g_signal_lookup(senal, G_OBJECT_TYPE(destino_de_webkit));
-      if (id == 0) continue;
-      while (const gulong manejador =
-                 g_signal_handler_find(destino_de_webkit, GSignalMatchType(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_UNBLOCKED),
-                                       id, 0, nullptr, nullptr, nullptr)) {
+      if (id == 0)
+        continue;
+      while (const gulong manejador = g_signal_handler_find(
+                 destino_de_webkit, GSignalMatchType(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_UNBLOCKED),
+                 id, 0, nullptr, nullptr, nullptr)) {
         g_signal_handler_block(destino_de_webkit, manejador);
         silenciados.push_back(manejador);
       }
@@ -102,7 +110,8 @@ struct Arrastre {
   // The drag's last crossing reaches every target in one go; WebKit's gets its handlers back
   // only afterwards, so it never hears the end of a drag it did not hear begin.
   void devolver_despues() {
-    if (devolucion != 0) return;
+    if (devolucion != 0)
+      return;
     devolucion = g_idle_add(
         [](gpointer datos) -> gboolean {
           auto* arrastre = static_cast<Arrastre*>(datos);
@@ -126,13 +135,20 @@ struct Arrastre {
 
   void avisar(const Aviso& aviso) const {
     shell::DestinoDeEventos* eventos = nucleo->eventos();
-    if (eventos == nullptr) return;
+    if (eventos == nullptr)
+      return;
     std::string carga;
     switch (aviso.paso) {
       case Paso::entra:
-      case Paso::suelta: carga = carga_con_rutas(aviso.rutas, aviso.posicion); break;
-      case Paso::sobre: carga = carga_con_posicion(aviso.posicion); break;
-      case Paso::sale: carga = "null"; break;
+      case Paso::suelta:
+        carga = carga_con_rutas(aviso.rutas, aviso.posicion);
+        break;
+      case Paso::sobre:
+        carga = carga_con_posicion(aviso.posicion);
+        break;
+      case Paso::sale:
+        carga = "null";
+        break;
     }
     eventos->emitir_a_la_ventana(nombre_del_evento(aviso.paso), etiqueta, std::move(carga));
   }
@@ -158,7 +174,8 @@ struct Arrastre {
 
   void completar(std::uint64_t numero, std::vector<std::string> rutas) {
     for (Aviso& aviso : cola) {
-      if (aviso.numero != numero) continue;
+      if (aviso.numero != numero)
+        continue;
       aviso.rutas = std::move(rutas);
       aviso.listo = true;
     }
@@ -175,8 +192,10 @@ struct Lectura {
 
 std::string ruta_en_utf8(GFile* fichero) {
   g_autofree char* ruta = g_file_get_path(fichero);
-  if (ruta == nullptr) return {};
-  if (g_utf8_validate(ruta, -1, nullptr)) return ruta;
+  if (ruta == nullptr)
+    return {};
+  if (g_utf8_validate(ruta, -1, nullptr))
+    return ruta;
   g_autofree char* legible = g_filename_display_name(ruta);
   return legible;
 }
@@ -185,7 +204,8 @@ void al_leer_rutas(GObject* origen, GAsyncResult* resultado, gpointer datos) {
   auto* lectura = static_cast<Lectura*>(datos);
   GError* error = nullptr;
   const GValue* valor = gdk_drop_read_value_finish(GDK_DROP(origen), resultado, &error);
-  if (lectura->soltar) gdk_drop_finish(lectura->soltar.get(), GDK_ACTION_COPY);
+  if (lectura->soltar)
+    gdk_drop_finish(lectura->soltar.get(), GDK_ACTION_COPY);
   const bool cancelada = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
   g_clear_error(&error);
   if (!cancelada) {
@@ -195,7 +215,8 @@ void al_leer_rutas(GObject* origen, GAsyncResult* resultado, gpointer datos) {
       GSList* ficheros = lista != nullptr ? gdk_file_list_get_files(lista) : nullptr;
       for (GSList* f = ficheros; f != nullptr; f = f->next) {
         std::string ruta = ruta_en_utf8(G_FILE(f->data));
-        if (!ruta.empty()) rutas.push_back(std::move(ruta));
+        if (!ruta.empty())
+          rutas.push_back(std::move(ruta));
       }
       g_slist_free(ficheros);
     }
@@ -205,11 +226,11 @@ void al_leer_rutas(GObject* origen, GAsyncResult* resultado, gpointer datos) {
 }
 
 void leer_rutas(Arrastre& arrastre, GdkDrop* drop, std::uint64_t numero, bool es_la_suelta) {
-  auto* lectura = new Lectura{&arrastre, numero,
-                              es_la_suelta ? shell::Ref<GdkDrop>::compartir(drop)
-                                           : shell::Ref<GdkDrop>()};
-  gdk_drop_read_value_async(drop, GDK_TYPE_FILE_LIST, G_PRIORITY_DEFAULT,
-                            arrastre.cancelar.get(), al_leer_rutas, lectura);
+  auto* lectura =
+      new Lectura{&arrastre, numero,
+                  es_la_suelta ? shell::Ref<GdkDrop>::compartir(drop) : shell::Ref<GdkDrop>()};
+  gdk_drop_read_value_async(drop, GDK_TYPE_FILE_LIST, G_PRIORITY_DEFAULT, arrastre.cancelar.get(),
+                            al_leer_rutas, lectura);
 }
 
 GdkDragAction al_entrar(GtkDropTargetAsync* destino, GdkDrop* drop, double x, double y,
@@ -249,9 +270,11 @@ gboolean al_soltar(GtkDropTargetAsync* /*destino*/, GdkDrop* drop, double x, dou
 
 void al_salir(GtkDropTargetAsync* /*destino*/, GdkDrop* /*drop*/, gpointer datos) {
   auto* arrastre = static_cast<Arrastre*>(datos);
-  if (!arrastre->nuestro) return;
+  if (!arrastre->nuestro)
+    return;
   // After a drop GTK still ends the drag with a leave; the window reports none then.
-  if (!arrastre->soltado) arrastre->poner(Paso::sale, {}, true);
+  if (!arrastre->soltado)
+    arrastre->poner(Paso::sale, {}, true);
   arrastre->nuestro = false;
   arrastre->soltado = false;
   arrastre->devolver_despues();
@@ -264,7 +287,8 @@ GtkEventController* destino_de_la_vista(GtkWidget* vista) {
   for (guint i = 0; i < cuantos && encontrado == nullptr; ++i) {
     auto controlador = shell::Ref<GtkEventController>::adoptar(
         GTK_EVENT_CONTROLLER(g_list_model_get_item(controladores.get(), i)));
-    if (GTK_IS_DROP_TARGET_ASYNC(controlador.get())) encontrado = controlador.get();
+    if (GTK_IS_DROP_TARGET_ASYNC(controlador.get()))
+      encontrado = controlador.get();
   }
   return encontrado;
 }
@@ -274,7 +298,8 @@ GtkEventController* destino_de_la_vista(GtkWidget* vista) {
 // its size, and the target sits on the frame.
 GtkWidget* marco_para(GtkWidget* vista) {
   GtkWidget* padre = gtk_widget_get_parent(vista);
-  if (!GTK_IS_BOX(padre)) return padre;
+  if (!GTK_IS_BOX(padre))
+    return padre;
   GtkWidget* marco = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   GtkWidget* anterior = gtk_widget_get_prev_sibling(vista);
   g_object_ref(vista);
@@ -288,22 +313,25 @@ GtkWidget* marco_para(GtkWidget* vista) {
 }  // namespace
 
 std::int32_t coordenada(double valor) {
-  if (std::isnan(valor)) return 0;
+  if (std::isnan(valor))
+    return 0;
   constexpr double minimo = std::numeric_limits<std::int32_t>::min();
   constexpr double maximo = std::numeric_limits<std::int32_t>::max();
   return static_cast<std::int32_t>(std::clamp(valor, minimo, maximo));
 }
 
 std::string carga_con_posicion(Posicion posicion) {
-  return shell::Json::objeto({{"position", shell::Json::objeto({{"x", shell::Json::entero(posicion.x)},
-                                                               {"y", shell::Json::entero(posicion.y)}})}})
+  return shell::Json::objeto(
+             {{"position", shell::Json::objeto({{"x", shell::Json::entero(posicion.x)},
+                                                {"y", shell::Json::entero(posicion.y)}})}})
       .serializar();
 }
 
 std::string carga_con_rutas(const std::vector<std::string>& rutas, Posicion posicion) {
   std::vector<shell::Json> lista;
   lista.reserve(rutas.size());
-  for (const std::string& ruta : rutas) lista.push_back(shell::Json::texto(ruta));
+  for (const std::string& ruta : rutas)
+    lista.push_back(shell::Json::texto(ruta));
   return shell::Json::objeto(
              {{"paths", shell::Json::lista(std::move(lista))},
               {"position", shell::Json::objeto({{"x", shell::Json::entero(posicion.x)},
@@ -314,7 +342,8 @@ std::string carga_con_rutas(const std::vector<std::string>& rutas, Posicion posi
 void al_arrastrar(shell::Nucleo& nucleo, shell::RegistroDeVentana& registro) {
   GtkWidget* vista = GTK_WIDGET(registro.vista);
   GtkWidget* anfitrion = marco_para(vista);
-  if (anfitrion == nullptr) return;
+  if (anfitrion == nullptr)
+    return;
 
   auto* arrastre = new Arrastre;
   arrastre->nucleo = &nucleo;

@@ -26,7 +26,7 @@ constexpr Clase elementos_de_la_aplicacion[] = {
 };
 constexpr Clase elementos_de_archivo[] = {Clase::cerrar_ventana};
 constexpr Clase elementos_de_edicion[] = {
-    Clase::deshacer, Clase::rehacer, Clase::separador,       Clase::cortar,
+    Clase::deshacer, Clase::rehacer, Clase::separador,        Clase::cortar,
     Clase::copiar,   Clase::pegar,   Clase::seleccionar_todo,
 };
 constexpr Clase elementos_de_vista[] = {Clase::pantalla_completa};
@@ -48,20 +48,25 @@ constexpr FilaDeMenu filas_de_menu[] = {
 
 // White space as the desktop's text system knows it: every Unicode separator and control
 // space, NEL included.
-bool es_espacio(gunichar c) { return g_unichar_isspace(c) || c == 0x85; }
+bool es_espacio(gunichar c) {
+  return g_unichar_isspace(c) || c == 0x85;
+}
 
 std::string recortar(std::string_view texto) {
   std::string valido(texto);
   if (!g_utf8_validate(valido.data(), static_cast<gssize>(valido.size()), nullptr)) {
-    g_autofree char* arreglado = g_utf8_make_valid(valido.data(), static_cast<gssize>(valido.size()));
+    g_autofree char* arreglado =
+        g_utf8_make_valid(valido.data(), static_cast<gssize>(valido.size()));
     valido = arreglado;
   }
   const char* inicio = valido.c_str();
   const char* fin = inicio + valido.size();
-  while (inicio < fin && es_espacio(g_utf8_get_char(inicio))) inicio = g_utf8_next_char(inicio);
+  while (inicio < fin && es_espacio(g_utf8_get_char(inicio)))
+    inicio = g_utf8_next_char(inicio);
   while (fin > inicio) {
     const char* anterior = g_utf8_find_prev_char(inicio, fin);
-    if (anterior == nullptr || !es_espacio(g_utf8_get_char(anterior))) break;
+    if (anterior == nullptr || !es_espacio(g_utf8_get_char(anterior)))
+      break;
     fin = anterior;
   }
   return std::string(inicio, fin);
@@ -69,13 +74,20 @@ std::string recortar(std::string_view texto) {
 
 const char* orden_de_edicion(Clase clase) {
   switch (clase) {
-    case Clase::deshacer: return WEBKIT_EDITING_COMMAND_UNDO;
-    case Clase::rehacer: return WEBKIT_EDITING_COMMAND_REDO;
-    case Clase::cortar: return WEBKIT_EDITING_COMMAND_CUT;
-    case Clase::copiar: return WEBKIT_EDITING_COMMAND_COPY;
-    case Clase::pegar: return WEBKIT_EDITING_COMMAND_PASTE;
-    case Clase::seleccionar_todo: return WEBKIT_EDITING_COMMAND_SELECT_ALL;
-    default: return nullptr;
+    case Clase::deshacer:
+      return WEBKIT_EDITING_COMMAND_UNDO;
+    case Clase::rehacer:
+      return WEBKIT_EDITING_COMMAND_REDO;
+    case Clase::cortar:
+      return WEBKIT_EDITING_COMMAND_CUT;
+    case Clase::copiar:
+      return WEBKIT_EDITING_COMMAND_COPY;
+    case Clase::pegar:
+      return WEBKIT_EDITING_COMMAND_PASTE;
+    case Clase::seleccionar_todo:
+      return WEBKIT_EDITING_COMMAND_SELECT_ALL;
+    default:
+      return nullptr;
   }
 }
 
@@ -93,7 +105,8 @@ struct Orden {
 shell::RegistroDeVentana* ventana_activa(shell::Nucleo& nucleo) {
   GtkWindow* activa = gtk_application_get_active_window(nucleo.aplicacion());
   for (const auto& [etiqueta, registro] : nucleo.ventanas()) {
-    if (!registro->liberada && registro->ventana == activa) return registro.get();
+    if (!registro->liberada && registro->ventana == activa)
+      return registro.get();
   }
   return nullptr;
 }
@@ -103,8 +116,8 @@ void mostrar_acerca_de(Orden& orden) {
     GtkWidget* dialogo = gtk_about_dialog_new();
     gtk_about_dialog_set_program_name(GTK_ABOUT_DIALOG(dialogo), orden.acerca_de.nombre.c_str());
     gtk_about_dialog_set_version(GTK_ABOUT_DIALOG(dialogo), orden.acerca_de.version.c_str());
-    gtk_about_dialog_set_logo_icon_name(
-        GTK_ABOUT_DIALOG(dialogo), orden.nucleo->contexto().ajustes.identificador.c_str());
+    gtk_about_dialog_set_logo_icon_name(GTK_ABOUT_DIALOG(dialogo),
+                                        orden.nucleo->contexto().ajustes.identificador.c_str());
     gtk_window_set_hide_on_close(GTK_WINDOW(dialogo), TRUE);
     orden.dialogo = GTK_WINDOW(dialogo);
     g_object_add_weak_pointer(G_OBJECT(dialogo), reinterpret_cast<gpointer*>(&orden.dialogo));
@@ -124,7 +137,8 @@ void ejecutar(Orden& orden) {
     case Clase::ocultar:
       // The nearest thing to hiding an application here is minimizing its windows.
       for (const auto& [etiqueta, registro] : nucleo.ventanas()) {
-        if (!registro->liberada) gtk_window_minimize(registro->ventana);
+        if (!registro->liberada)
+          gtk_window_minimize(registro->ventana);
       }
       return;
     case Clase::ocultar_otras:
@@ -137,7 +151,8 @@ void ejecutar(Orden& orden) {
       break;
   }
   shell::RegistroDeVentana* registro = ventana_activa(nucleo);
-  if (registro == nullptr) return;
+  if (registro == nullptr)
+    return;
   if (const char* edicion = orden_de_edicion(orden.clase)) {
     webkit_web_view_execute_editing_command(registro->vista, edicion);
     return;
@@ -181,7 +196,8 @@ std::string nombre_de_accion(const FilaDeClase& fila) {
 
 const FilaDeClase& fila_de(Clase clase) {
   for (const FilaDeClase& fila : filas_de_clase) {
-    if (fila.clase == clase) return fila;
+    if (fila.clase == clase)
+      return fila;
   }
   return filas_de_clase.back();
 }
@@ -193,7 +209,8 @@ std::string etiqueta_mostrada(std::string_view guardada, bool lleva_el_nombre,
     const std::string nombre = recortar(*nombre_de_la_aplicacion);
     if (!nombre.empty()) {
       marcada += ' ';
-      for (char c : nombre) marcada += c == '&' ? std::string_view("&&") : std::string_view(&c, 1);
+      for (char c : nombre)
+        marcada += c == '&' ? std::string_view("&&") : std::string_view(&c, 1);
     }
   }
   std::string mostrada;
@@ -212,18 +229,24 @@ std::string etiqueta_para_gmenu(std::string_view mostrada) {
   std::string escapada;
   for (char c : mostrada) {
     escapada += c;
-    if (c == '_') escapada += '_';
+    if (c == '_')
+      escapada += '_';
   }
   return escapada;
 }
 
 std::string acelerador_gtk(Atajo atajo) {
-  if (atajo.tecla == 0) return {};
+  if (atajo.tecla == 0)
+    return {};
   std::string texto;
-  if ((atajo.modificadores & mayusculas) != 0) texto += "<Shift>";
-  if ((atajo.modificadores & control) != 0) texto += "<Super>";
-  if ((atajo.modificadores & opcion) != 0) texto += "<Alt>";
-  if ((atajo.modificadores & comando) != 0) texto += "<Control>";
+  if ((atajo.modificadores & mayusculas) != 0)
+    texto += "<Shift>";
+  if ((atajo.modificadores & control) != 0)
+    texto += "<Super>";
+  if ((atajo.modificadores & opcion) != 0)
+    texto += "<Alt>";
+  if ((atajo.modificadores & comando) != 0)
+    texto += "<Control>";
   texto += atajo.tecla;
   return texto;
 }
@@ -231,28 +254,29 @@ std::string acelerador_gtk(Atajo atajo) {
 std::optional<std::string> nombre_de_la_aplicacion(std::string_view identificador) {
   const std::string entrada = std::string(identificador) + ".desktop";
   auto info = shell::Ref<GDesktopAppInfo>::adoptar(g_desktop_app_info_new(entrada.c_str()));
-  if (!info) return std::nullopt;
+  if (!info)
+    return std::nullopt;
   const char* nombre = g_app_info_get_name(G_APP_INFO(info.get()));
-  if (nombre == nullptr) return std::nullopt;
+  if (nombre == nullptr)
+    return std::nullopt;
   return std::string(nombre);
 }
 
-BarraDeMenu menu_de_la_aplicacion(std::string_view nombre_del_producto,
-                                  std::string_view version,
+BarraDeMenu menu_de_la_aplicacion(std::string_view nombre_del_producto, std::string_view version,
                                   std::optional<std::string_view> nombre_de_la_aplicacion) {
   BarraDeMenu barra;
   barra.acerca_de = {std::string(nombre_del_producto), std::string(version)};
   for (const FilaDeMenu& fila : filas_de_menu) {
     Submenu submenu;
-    submenu.titulo = fila.titulo.empty() ? std::string(nombre_del_producto) : std::string(fila.titulo);
+    submenu.titulo =
+        fila.titulo.empty() ? std::string(nombre_del_producto) : std::string(fila.titulo);
     submenu.identificador = std::string(fila.identificador);
     for (Clase clase : fila.elementos) {
       const FilaDeClase& datos = fila_de(clase);
-      submenu.elementos.push_back(
-          {clase,
-           etiqueta_mostrada(datos.etiqueta_guardada, datos.lleva_el_nombre,
-                             nombre_de_la_aplicacion),
-           datos.atajo, true});
+      submenu.elementos.push_back({clase,
+                                   etiqueta_mostrada(datos.etiqueta_guardada, datos.lleva_el_nombre,
+                                                     nombre_de_la_aplicacion),
+                                   datos.atajo, true});
     }
     barra.submenus.push_back(std::move(submenu));
   }
@@ -305,8 +329,7 @@ shell::Ref<GMenu> modelo_de_menu(const BarraDeMenu& barra) {
 
 void instalar_menu(shell::Nucleo& nucleo) {
   const auto& contexto = nucleo.contexto();
-  const std::optional<std::string> nombre =
-      nombre_de_la_aplicacion(contexto.ajustes.identificador);
+  const std::optional<std::string> nombre = nombre_de_la_aplicacion(contexto.ajustes.identificador);
   const BarraDeMenu barra =
       menu_de_la_aplicacion(contexto.identidad.nombre, contexto.identidad.version.texto,
                             nombre ? std::optional<std::string_view>(*nombre) : std::nullopt);
@@ -317,14 +340,14 @@ void instalar_menu(shell::Nucleo& nucleo) {
   // identified submenus are not registered anywhere.
   GtkApplication* aplicacion = nucleo.aplicacion();
   for (const FilaDeClase& fila : filas_de_clase) {
-    if (fila.accion.empty()) continue;
+    if (fila.accion.empty())
+      continue;
     const std::string accion(fila.accion);
     auto simple = shell::Ref<GSimpleAction>::adoptar(g_simple_action_new(accion.c_str(), nullptr));
     g_signal_connect_data(
         simple.get(), "activate", G_CALLBACK(al_activar),
         new Orden{&nucleo, fila.clase, barra.acerca_de},
-        [](gpointer datos, GClosure*) { delete static_cast<Orden*>(datos); },
-        GConnectFlags{});
+        [](gpointer datos, GClosure*) { delete static_cast<Orden*>(datos); }, GConnectFlags{});
     g_action_map_add_action(G_ACTION_MAP(aplicacion), G_ACTION(simple.get()));
     if (fila.turno == Turno::antes_que_la_pagina) {
       if (const std::string acelerador = acelerador_gtk(fila.atajo); !acelerador.empty()) {
@@ -343,9 +366,11 @@ void atajos_de_edicion(shell::Nucleo& /*nucleo*/, shell::RegistroDeVentana& regi
   GtkEventController* controlador = gtk_shortcut_controller_new();
   gtk_event_controller_set_propagation_phase(controlador, GTK_PHASE_BUBBLE);
   for (const FilaDeClase& fila : filas_de_clase) {
-    if (fila.turno != Turno::despues_de_la_pagina) continue;
+    if (fila.turno != Turno::despues_de_la_pagina)
+      continue;
     const std::string acelerador = acelerador_gtk(fila.atajo);
-    if (acelerador.empty()) continue;
+    if (acelerador.empty())
+      continue;
     gtk_shortcut_controller_add_shortcut(
         GTK_SHORTCUT_CONTROLLER(controlador),
         gtk_shortcut_new(gtk_shortcut_trigger_parse_string(acelerador.c_str()),

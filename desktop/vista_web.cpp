@@ -14,7 +14,8 @@ namespace {
 gboolean al_pedir_medios(WebKitWebView* /*vista*/, WebKitPermissionRequest* peticion,
                          gpointer /*datos*/) {
   // Other permission requests keep WebKit's own answer.
-  if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(peticion)) return FALSE;
+  if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(peticion))
+    return FALSE;
   auto* medios = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(peticion);
   const DecisionDeCaptura decision =
       decidir_captura(webkit_user_media_permission_is_for_audio_device(medios),
@@ -38,20 +39,22 @@ void al_responder_el_selector(GtkNativeDialog* dialogo, gint respuesta, gpointer
   auto* eleccion = static_cast<Eleccion*>(datos);
   std::vector<std::string> rutas;
   if (respuesta == GTK_RESPONSE_ACCEPT) {
-    auto ficheros = shell::Ref<GListModel>::adoptar(
-        gtk_file_chooser_get_files(GTK_FILE_CHOOSER(dialogo)));
+    auto ficheros =
+        shell::Ref<GListModel>::adoptar(gtk_file_chooser_get_files(GTK_FILE_CHOOSER(dialogo)));
     const guint cuantos = ficheros ? g_list_model_get_n_items(ficheros.get()) : 0;
     for (guint i = 0; i < cuantos; ++i) {
       auto fichero = shell::Ref<GFile>::adoptar(G_FILE(g_list_model_get_item(ficheros.get(), i)));
       g_autofree char* ruta = g_file_get_path(fichero.get());
-      if (ruta != nullptr) rutas.emplace_back(ruta);
+      if (ruta != nullptr)
+        rutas.emplace_back(ruta);
     }
   }
   if (rutas.empty()) {
     webkit_file_chooser_request_cancel(eleccion->peticion.get());
   } else {
     std::vector<const char*> lista;
-    for (const std::string& ruta : rutas) lista.push_back(ruta.c_str());
+    for (const std::string& ruta : rutas)
+      lista.push_back(ruta.c_str());
     lista.push_back(nullptr);
     webkit_file_chooser_request_select_files(eleccion->peticion.get(), lista.data());
   }
@@ -86,7 +89,8 @@ gboolean al_pedir_ficheros(WebKitWebView* /*vista*/, WebKitFileChooserRequest* p
 // the page stays as it was. Navigation actions are the shell's to decide.
 gboolean al_decidir_respuesta(WebKitWebView* /*vista*/, WebKitPolicyDecision* decision,
                               WebKitPolicyDecisionType tipo, gpointer /*datos*/) {
-  if (tipo != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  if (tipo != WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+    return FALSE;
   if (webkit_response_policy_decision_is_mime_type_supported(
           WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
     webkit_policy_decision_use(decision);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs fuzz_url for a while, seeded with the inputs of the URL test data.
 #   fuzz/fuzz_url.sh [seconds] [build directory]     (defaults: 600, build-fuzz)
-# Configure and build first: cmake --preset fuzz && cmake --build --preset fuzz --target fuzz_url
+# Configure and build first (scripts/install-bench-deps.sh installs clang):
+#   cmake --preset fuzz && cmake --build --preset fuzz --target fuzz_url
 set -euo pipefail
 raiz=$(cd "$(dirname "$0")/.." && pwd)
 segundos=${1:-600}

@@ -65,6 +65,9 @@ struct RegistroDeVentana {
   GanchoDeNavegacion al_navegar;
   GanchoDeVentanaNueva al_pedir_ventana;
   std::vector<OyenteDeCierre> oyentes_de_cierre;
+  // The token the document in the main frame drew for itself, as it announced it to the
+  // bridge; empty from a commit until the new document announces itself.
+  std::string documento_principal;
   std::vector<Conexion> conexiones;
   bool liberada = false;  // released from the registry slot; closing is under way
   Nucleo* nucleo = nullptr;

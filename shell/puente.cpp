@@ -89,6 +89,12 @@ constexpr const char* plantilla_del_mundo_propio = R"JS((() => {
   const responder = (texto) =>
     window.dispatchEvent(new CustomEvent('velmor:respuesta', { detail: texto }));
   const rechazar = (id, mensaje) => responder(JSON.stringify({ id, ok: false, error: mensaje }));
+  // The main frame's document makes itself known before any page script runs, so that the shell
+  // can tell its calls from those of the document it replaced.
+  if (principal) {
+    canal.postMessage({ anuncio: true, origen: self.origin, direccion: location.href, principal,
+                        documento }).catch(() => {});
+  }
   window.addEventListener('velmor:llamada', (evento) => {
     const texto = evento.detail;
     if (typeof texto !== 'string') return;
@@ -162,6 +168,8 @@ bool propiedad_booleana(JSCValue* objeto, const char* nombre) {
   return resultado;
 }
 
+void anunciar_documento(RegistroDeVentana& ventana, const std::string& documento);
+
 gboolean al_recibir_llamada(WebKitUserContentManager* /*contenido*/, JSCValue* valor,
                             WebKitScriptMessageReply* respuesta, gpointer datos) {
   auto* ventana = static_cast<RegistroDeVentana*>(datos);
@@ -173,7 +181,10 @@ gboolean al_recibir_llamada(WebKitUserContentManager* /*contenido*/, JSCValue* v
       const auto direccion = propiedad_de_texto(valor, "direccion");
       const auto documento = propiedad_de_texto(valor, "documento");
       const auto mensaje = propiedad_de_texto(valor, "mensaje");
-      if (origen && direccion && documento && mensaje) {
+      if (documento && propiedad_booleana(valor, "anuncio")) {
+        if (propiedad_booleana(valor, "principal")) anunciar_documento(*ventana, *documento);
+        resultado = std::string("null");
+      } else if (origen && direccion && documento && mensaje) {
         DatosDeLlamada llamada{*origen, *direccion, *documento,
                                propiedad_booleana(valor, "principal"), *mensaje};
         resultado = atender_llamada(*ventana->nucleo, *ventana, llamada);
@@ -205,13 +216,26 @@ void olvidar_documento(RegistroDeVentana& ventana) {
   }
 }
 
+// WebKit reports a main-frame commit before the new document's first message, so the token
+// cleared at the commit is set again by the document that follows it. What was kept for the
+// window between the two belonged to the document that went.
+void anunciar_documento(RegistroDeVentana& ventana, const std::string& documento) {
+  ventana.documento_principal = documento;
+  olvidar_documento(ventana);
+}
+
 void al_cambiar_carga(WebKitWebView* /*vista*/, WebKitLoadEvent evento, gpointer datos) {
-  if (evento == WEBKIT_LOAD_COMMITTED) olvidar_documento(*static_cast<RegistroDeVentana*>(datos));
+  if (evento != WEBKIT_LOAD_COMMITTED) return;
+  auto* ventana = static_cast<RegistroDeVentana*>(datos);
+  ventana->documento_principal.clear();
+  olvidar_documento(*ventana);
 }
 
 gboolean al_terminar_proceso_web(WebKitWebView* /*vista*/,
                                  WebKitWebProcessTerminationReason /*motivo*/, gpointer datos) {
-  olvidar_documento(*static_cast<RegistroDeVentana*>(datos));
+  auto* ventana = static_cast<RegistroDeVentana*>(datos);
+  ventana->documento_principal.clear();
+  olvidar_documento(*ventana);
   return FALSE;
 }
 
@@ -253,6 +277,12 @@ expected<std::string, std::string> atender_llamada(Nucleo& nucleo, RegistroDeVen
                                                    const DatosDeLlamada& datos) {
   auto mensaje = leer_mensaje(datos.mensaje);
   if (!mensaje) return unexpected(mensaje.error());
+  // A call of a main-frame document that has been replaced (its web process may deliver it
+  // late) reaches nothing: its answer would have nobody to go to, and what it asked for
+  // would outlive it.
+  if (datos.principal && datos.documento != ventana.documento_principal) {
+    return unexpected(std::string("the page that made this call is no longer shown"));
+  }
 
   const config::Origen origen = clasificar_llamada(datos.origen, datos.direccion);
   const std::string& nombre = mensaje->comando;

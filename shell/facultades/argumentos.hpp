@@ -15,9 +15,11 @@
 
 namespace velmor::shell {
 
+// It refers to the arguments and the command name, which must outlive it.
 class Argumentos {
  public:
   Argumentos(const Json& json, std::string_view comando) : json_(json), comando_(comando) {}
+  Argumentos(Json&&, std::string_view) = delete;
 
   expected<std::string, std::string> texto(std::string_view nombre) const;
   expected<std::optional<std::string>, std::string> texto_opcional(std::string_view nombre) const;

@@ -316,11 +316,10 @@ class FacultadDeMenus final : public Facultad {
       return unexpected(args.error("kind", "one of Menu, Submenu, MenuItem, Check, Icon and "
                                            "Predefined was expected"));
     }
-    const Json opciones = args.miembro("options").value_or(Json::objeto({}));
-    if (!opciones.es_objeto() && !opciones.es_nulo()) {
-      return unexpected(args.error("options", "an object was expected"));
-    }
-    const Argumentos op(opciones.es_objeto() ? opciones : Json::objeto({}), llamada.comando);
+    Json opciones = args.miembro("options").value_or(Json::objeto({}));
+    if (opciones.es_nulo()) opciones = Json::objeto({});
+    if (!opciones.es_objeto()) return unexpected(args.error("options", "an object was expected"));
+    const Argumentos op(opciones, llamada.comando);
     auto elemento = std::make_shared<Elemento>();
     elemento->clase = clase->second;
     VELMOR_TOMAR(identificador, op.texto_opcional("id"));

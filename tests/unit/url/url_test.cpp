@@ -1,5 +1,5 @@
 // The URL parser against the web-platform-tests URL data, plus the cases that data does not
-// reach: how this parser reads bytes that are not UTF-8, and regressions found by fuzzing.
+// reach: how this parser reads bytes that are not UTF-8, and the getters' views of the href.
 #include "url/url.hpp"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,57 @@
+// The round trip of a page's call through the real web view: the program's own start-up and
+// bridge, serving a page that times sequential calls and writes its figures into its title.
+// This program prints them and quits. For comparison it also gives the page a bare WebKit
+// message handler, which the shipped program does not have. Run it with a display (medir.sh uses Xvfb).
+#include <webkit/webkit.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "paginas_de_bench_del_puente.hpp"
+#include "shell/nucleo.hpp"
+#include "src/lib/aplicacion.hpp"
+
+namespace {
+
+void al_cambiar_titulo(WebKitWebView* vista, GParamSpec* /*propiedad*/, gpointer datos) {
+  const char* titulo = webkit_web_view_get_title(vista);
+  constexpr std::string_view marca = "resultado:";
+  if (titulo == nullptr || std::string_view(titulo).rfind(marca, 0) != 0) return;
+  std::printf("%s\n", titulo + marca.size());
+  std::fflush(stdout);
+  static_cast<velmor::shell::Nucleo*>(datos)->salir_ahora();
+}
+
+// The floor: WebKit's own message round trip, to a handler in the page's world that answers at
+// once, measured by the same page in the same run.
+gboolean al_recibir_en_el_suelo(WebKitUserContentManager* /*contenido*/, JSCValue* valor,
+                                WebKitScriptMessageReply* respuesta, gpointer /*datos*/) {
+  JSCValue* uno = jsc_value_new_string(jsc_value_get_context(valor), "1");
+  webkit_script_message_reply_return_value(respuesta, uno);
+  g_object_unref(uno);
+  return TRUE;
+}
+
+}  // namespace
+
+int main() {
+  velmor::Arranque arranque;
+  arranque.tablas = {velmor::bench_puente::recursos_embebidos, velmor::bench_puente::hashes_csp};
+  arranque.configurar_vista.push_back(
+      [](velmor::shell::Nucleo& nucleo, velmor::shell::RegistroDeVentana& registro) {
+        g_signal_connect(registro.vista, "notify::title", G_CALLBACK(al_cambiar_titulo), &nucleo);
+        webkit_user_content_manager_register_script_message_handler_with_reply(
+            registro.contenido.get(), "suelo", nullptr);
+        g_signal_connect(registro.contenido.get(), "script-message-with-reply-received::suelo",
+                         G_CALLBACK(al_recibir_en_el_suelo), nullptr);
+        g_timeout_add_seconds(
+            300,
+            [](gpointer) -> gboolean {
+              std::fputs("the page gave no figures in time\n", stderr);
+              std::_Exit(1);
+            },
+            nullptr);
+      });
+  velmor::arrancar(std::move(arranque));
+}

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Runs the bridge's benchmarks and prints them with the machine's figures. Needs a build with
+# -DVELMOR_BENCH=ON; the round trip runs under its own Xvfb and session bus, with throw-away
+# data folders so that nothing of the user's is touched.
+#   bench/bridge/medir.sh [build-dir]
+set -euo pipefail
+compilacion=${1:-build-bench}
+echo "== machine"
+lscpu | grep -E '^(Model name|CPU\(s\)|Thread\(s\) per core|Core\(s\) per socket):'
+echo "== capability check and message checks (in process)"
+"$compilacion/bench/bridge/velmor_bench_acceso" --benchmark_min_time=0.2
+echo "== round trip page → check → facility → reply (real WebKitGTK under Xvfb)"
+temporal=$(mktemp -d)
+trap 'rm -rf "$temporal"' EXIT
+env -i PATH="$PATH" HOME="$temporal" XDG_DATA_HOME="$temporal/datos" \
+  XDG_CACHE_HOME="$temporal/cache" XDG_CONFIG_HOME="$temporal/config" \
+  XDG_RUNTIME_DIR="$temporal" GDK_BACKEND=x11 \
+  xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" \
+  dbus-run-session -- "$compilacion/bench/bridge/velmor_bench_ida_y_vuelta" \
+  >"$temporal/figuras.json" 2>"$temporal/errores.txt" || { cat "$temporal/errores.txt"; exit 1; }
+python3 - "$temporal/figuras.json" <<'PY'
+import json, sys
+# Other processes on the session bus may write to the same output: the figures are the JSON line.
+linea = next(l for l in open(sys.argv[1]) if l.startswith("{"))
+r = json.loads(linea)
+print(r.pop("llamadas"), "sequential calls per command; per call, median of batches of 100:")
+for nombre, m in r.items():
+    print("  %-34s median %8.1f us  (min %.1f, max %.1f)"
+          % (nombre, m["mediana_us"], m["min_us"], m["max_us"]))
+PY

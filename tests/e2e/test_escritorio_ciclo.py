@@ -1,0 +1,189 @@
+"""The window's and the application's life, and the menu's commands, with the real program.
+
+Closing the window ends the process with status 0, however the close is asked for and however
+often; Quit ends it at once, with no close request; a second launch reaches the running
+instance instead of opening a window, shows that window when it is visible and leaves it alone
+when it is minimized. The menu's keys act on the window and, for editing, on the page — after
+the page has had the key.
+
+The launch page takes the window to https://velmor.app/ by itself, so the scenarios serve their
+page there; velmor_de_prueba is used where a page must listen to the window's close request.
+"""
+
+import json
+import os
+import time
+import unittest
+
+import velmor_e2e
+
+velmor_e2e.entrar()
+
+PAGINA = ("<!doctype html><html><head><meta charset=utf-8><title>aplicación</title>" +
+          velmor_e2e.GUION_DE_INFORME + "</head><body style='background:#2040a0'>"
+          "<script>informar({cargada: location.href})</script></body></html>")
+
+# A text area that reports what the user's keys did to it: the keys it saw (so it is known
+# that the page had them first) and its value after each change.
+PAGINA_DE_TEXTO = ("<!doctype html><html><head><meta charset=utf-8><title>texto</title>" +
+                   velmor_e2e.GUION_DE_INFORME + """</head><body>
+<textarea id=t autofocus style='width:600px;height:300px'></textarea>
+<script>
+const t = document.getElementById('t');
+const teclas = [];
+t.addEventListener('keydown', (e) => { if (e.ctrlKey) teclas.push('ctrl+' + e.key.toLowerCase()); });
+t.addEventListener('input', (e) => informar({valor: t.value, tipo: e.inputType, teclas}));
+t.addEventListener('copy', () => informar({copiado: true, teclas}));
+t.focus();
+informar({cargada: location.href});
+</script></body></html>""")
+
+
+def programa_de_prueba():
+    ruta = os.environ.get("VELMOR_DE_PRUEBA")
+    if not ruta:
+        raise unittest.SkipTest("VELMOR_DE_PRUEBA no está definido (CTest lo define)")
+    return ruta
+
+
+def herramienta_ventana():
+    ruta = os.environ.get("VELMOR_E2E_VENTANA")
+    if not ruta:
+        raise unittest.SkipTest("VELMOR_E2E_VENTANA no está definido (CTest lo define)")
+    return ruta
+
+
+def arrancar_con_la_aplicacion(e, cuerpo=PAGINA):
+    e.servidor.ruta("/", cuerpo=cuerpo)
+    velmor = e.arrancar_velmor()
+    e.servidor.esperar_informe(lambda d: isinstance(d, dict) and "cargada" in d, tiempo=60)
+    ventana = e.ventana("Velmor", pid=velmor.pid)
+    ventana.enfocar()
+    return velmor, ventana
+
+
+def ventana_activa(e):
+    texto = e.pantalla.xprop("-root", "_NET_ACTIVE_WINDOW")
+    return int(texto.rsplit("#", 1)[1].split(",")[0].strip(), 16) if "#" in texto else None
+
+
+class Cerrar(unittest.TestCase):
+    def test_ctrl_w_cierra_la_ventana_y_el_proceso_sale_con_0(self):
+        with velmor_e2e.Escenario(self.id()) as e:
+            velmor, ventana = arrancar_con_la_aplicacion(e)
+            ventana.teclas("ctrl+w")
+            self.assertEqual(velmor.esperar_salida(), 0)
+            self.assertEqual(e.ventanas_visibles(), [])
+            self.assertEqual(velmor.errores(), "")
+
+    def test_cerrar_ventana_del_menu_archivo_es_la_misma_peticion(self):
+        with velmor_e2e.Escenario(self.id()) as e:
+            velmor, ventana = arrancar_con_la_aplicacion(e)
+            # The menu bar's second entry is File; its only item sits right below it.
+            ventana.clic(70, 10)
+            time.sleep(0.8)
+            ventana.clic(100, 45)
+            self.assertEqual(velmor.esperar_salida(), 0)
+
+    def test_peticiones_de_cierre_seguidas_cierran_una_sola_vez(self):
+        with velmor_e2e.Escenario(self.id()) as e:
+            velmor, ventana = arrancar_con_la_aplicacion(e)
+            # Three requests before the first is answered: the close button's message twice
+            # and the key once. The first closes; the others find nothing left to close.
+            ventana.pedir_cierre()
+            ventana.pedir_cierre()
+            ventana.teclas("ctrl+w")
+            self.assertEqual(velmor.esperar_salida(), 0)
+            self.assertEqual(velmor.errores(), "")
+
+
+class Salir(unittest.TestCase):
+    def test_ctrl_q_sale_con_0_sin_pedir_el_cierre_de_la_ventana(self):
+        # A page that listens for the window's close request would hear one; it hears none.
+        with velmor_e2e.Escenario(self.id()) as e:
+            e.servidor.ruta("/escenario", cuerpo=json.dumps({"pagina": "puente_cierre.html"}),
+                            tipo="application/json",
+                            cabeceras=[("Access-Control-Allow-Origin", "*"),
+                                       ("Cache-Control", "no-store")])
+            velmor = e.arrancar([programa_de_prueba()], nombre="velmor_de_prueba")
+            escucha = e.servidor.esperar_informe(
+                lambda d: isinstance(d, dict) and d.get("pagina") == "cierre" and "escucha" in d,
+                tiempo=60)["escucha"]
+            self.assertTrue(escucha["ok"], escucha)
+            ventana = e.ventana("Velmor", pid=velmor.pid)
+            ventana.enfocar()
+            ventana.teclas("ctrl+q")
+            self.assertEqual(velmor.esperar_salida(), 0)
+            self.assertEqual([d for d in (i.datos for i in e.servidor.informes())
+                              if isinstance(d, dict) and "evento" in d], [])
+            self.assertEqual(e.servidor.peticiones(ruta="/despues"), [])
+
+
+class SegundaInstancia(unittest.TestCase):
+    def test_otro_arranque_muestra_la_ventana_abierta_o_la_deja_minimizada(self):
+        with velmor_e2e.Escenario(self.id(), gestor_de_ventanas=True) as e:
+            velmor, ventana = arrancar_con_la_aplicacion(e)
+            otra = e.arrancar([herramienta_ventana()], nombre="otra-ventana")
+            de_otra = e.ventana("Prueba", pid=otra.pid)
+            velmor_e2e.esperar_hasta(lambda: ventana_activa(e) not in (None, ventana.id),
+                                     que="que la otra ventana quede delante")
+
+            segundo = e.arrancar_velmor()
+            self.assertEqual(segundo.esperar_salida(), 0)
+            velmor_e2e.esperar_hasta(lambda: ventana_activa(e) == ventana.id,
+                                     que="que la ventana de Velmor pase delante")
+            self.assertTrue(velmor.vivo())
+            self.assertEqual(len([v for v in e.ventanas_visibles() if v.titulo() == "Velmor"]), 1)
+            self.assertTrue(de_otra.existe())
+
+            # Minimized: a further launch neither restores it nor opens another.
+            ventana.teclas("ctrl+m")
+            velmor_e2e.esperar_hasta(lambda: not ventana.existe(), que="que se minimice")
+            tercero = e.arrancar_velmor()
+            self.assertEqual(tercero.esperar_salida(), 0)
+            time.sleep(1.5)
+            self.assertFalse(ventana.existe())
+            self.assertEqual([v for v in e.ventanas_visibles() if v.titulo() == "Velmor"], [])
+            self.assertTrue(velmor.vivo())
+            # Only the first process ever asked for the application's page.
+            self.assertEqual(len([p for p in e.servidor.peticiones(ruta="/") if p.es_navegacion]), 1)
+
+
+class Menu(unittest.TestCase):
+    def test_pantalla_completa_va_y_vuelve(self):
+        with velmor_e2e.Escenario(self.id(), gestor_de_ventanas=True) as e:
+            velmor, ventana = arrancar_con_la_aplicacion(e)
+            normal = ventana.esperar_tamano(lambda t: True)
+            ventana.teclas("super+ctrl+f")
+            self.assertEqual(ventana.esperar_tamano(lambda t: t == (1600, 1000)), (1600, 1000))
+            ventana.teclas("super+ctrl+f")
+            self.assertEqual(ventana.esperar_tamano(lambda t: t == normal), normal)
+            self.assertTrue(velmor.vivo())
+
+    def test_las_teclas_de_edicion_llegan_antes_a_la_pagina_y_actuan_en_ella(self):
+        with velmor_e2e.Escenario(self.id()) as e:
+            velmor, ventana = arrancar_con_la_aplicacion(e, PAGINA_DE_TEXTO)
+            ventana.clic(300, 150)
+            ventana.escribir("hola")
+            e.servidor.esperar_informe(lambda d: isinstance(d, dict) and d.get("valor") == "hola")
+            for teclas in ("ctrl+a", "ctrl+c", "End", "ctrl+v"):
+                ventana.teclas(teclas)
+                time.sleep(0.3)
+            pegado = e.servidor.esperar_informe(
+                lambda d: isinstance(d, dict) and d.get("valor") == "holahola")
+            self.assertEqual(pegado["tipo"], "insertFromPaste")
+            ventana.teclas("ctrl+z")
+            deshecho = e.servidor.esperar_informe(
+                lambda d: isinstance(d, dict) and d.get("tipo") == "historyUndo")
+            self.assertEqual(deshecho["valor"], "hola")
+            # The page saw every one of the keys before the menu or WebKit acted on them.
+            self.assertEqual(deshecho["teclas"], ["ctrl+a", "ctrl+c", "ctrl+v", "ctrl+z"])
+            # And each acted once: one paste, one undo.
+            valores = [d["valor"] for d in (i.datos for i in e.servidor.informes())
+                       if isinstance(d, dict) and "valor" in d]
+            self.assertEqual(valores[-2:], ["holahola", "hola"])
+            self.assertTrue(velmor.vivo())
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,47 @@
+#include "desktop/vista_web.hpp"
+
+#include <gtest/gtest.h>
+#include <webkit/webkit.h>
+
+#include <string>
+
+namespace velmor::desktop {
+namespace {
+
+// Every row must name a boolean setting WebKitGTK has: a misspelt name would be ignored with
+// nothing but a warning, and the web view would keep a default it must not have.
+TEST(AjustesDeLaVistaWeb, CadaFilaEsUnAjusteBooleanoDeWebKit) {
+  // The class alone: a WebKitSettings instance would ask the display about GL.
+  auto* clase = static_cast<GObjectClass*>(g_type_class_ref(WEBKIT_TYPE_SETTINGS));
+  for (const AjusteDeVista& ajuste : ajustes_de_la_vista_web) {
+    const std::string propiedad(ajuste.propiedad);
+    SCOPED_TRACE(propiedad);
+    GParamSpec* especificacion = g_object_class_find_property(clase, propiedad.c_str());
+    ASSERT_NE(especificacion, nullptr);
+    EXPECT_EQ(G_PARAM_SPEC_VALUE_TYPE(especificacion), G_TYPE_BOOLEAN);
+    EXPECT_NE(especificacion->flags & G_PARAM_WRITABLE, 0U);
+  }
+  g_type_class_unref(clase);
+}
+
+TEST(Captura, SoloElMicrofonoSoloSeConcede) {
+  struct Caso {
+    bool audio, video, pantalla;
+    DecisionDeCaptura esperada;
+  };
+  const Caso casos[] = {
+      {true, false, false, DecisionDeCaptura::conceder},
+      {false, true, false, DecisionDeCaptura::denegar},
+      {true, true, false, DecisionDeCaptura::denegar},
+      {false, false, true, DecisionDeCaptura::denegar},
+      {true, false, true, DecisionDeCaptura::denegar},
+      {false, false, false, DecisionDeCaptura::denegar},
+  };
+  for (const Caso& c : casos) {
+    EXPECT_EQ(decidir_captura(c.audio, c.video, c.pantalla), c.esperada)
+        << "audio=" << c.audio << " video=" << c.video << " pantalla=" << c.pantalla;
+  }
+}
+
+}  // namespace
+}  // namespace velmor::desktop
