@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, builds everything and runs every test: the unit
-# tests, the end-to-end tests under Xvfb with the real WebKitGTK, and the package checks.
+# tests, the end-to-end tests under Xvfb with the real WebKitGTK, and the package checks; then
+# the unit tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 raiz=$(cd "$(dirname "$0")/.." && pwd)
 "$raiz/scripts/install-test-deps.sh"
-cmake --preset default -S "$raiz" -DVELMOR_TESTS=ON >/dev/null
-cmake --build "$raiz/build" -j "$(nproc)"
-cd "$raiz/build"
-ctest --output-on-failure -j "$(( $(nproc) > 8 ? 8 : $(nproc) ))" --timeout 600
+nucleos=$(nproc)
+paralelo=$(( nucleos > 8 ? 8 : nucleos ))
+
+cd "$raiz"
+cmake --preset default -DVELMOR_TESTS=ON >/dev/null
+cmake --build build -j "$nucleos"
+(cd build && ctest --output-on-failure -j "$paralelo" --timeout 900)
+
+cmake --preset asan >/dev/null
+cmake --build build-asan -j "$nucleos"
+(cd build-asan && ctest --preset asan -j "$paralelo")
