@@ -15,4 +15,4 @@ cmake --build build -j "$nucleos"
 
 cmake --preset asan >/dev/null
 cmake --build build-asan -j "$nucleos"
-(cd build-asan && ctest --preset asan -j "$paralelo")
+ctest --preset asan -j "$paralelo"

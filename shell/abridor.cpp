@@ -13,13 +13,32 @@
 extern char** environ;
 #endif
 
+#include "shell/facultades/argumentos.hpp"
+#include "shell/json.hpp"
 #include "shell/objeto.hpp"
+#include "url/url.hpp"
 
 namespace velmor::shell {
 
 expected<void, Error> Abridor::iniciar(Nucleo& /*nucleo*/) {
   iniciado_ = true;
   return {};
+}
+
+ResultadoDeComando Abridor::invocar(std::string_view comando, const Json& argumentos,
+                                    ContextoDeLlamada& llamada) {
+  if (comando != "open_url") return Facultad::invocar(comando, argumentos, llamada);
+  const Argumentos args(argumentos, llamada.comando);
+  VELMOR_TOMAR(texto, args.texto("url"));
+  VELMOR_TOMAR(aplicacion, args.texto_opcional("with"));
+  // The same rule as the program's own hand-off: a URL that parses, and never a local file.
+  const auto url = url::parse(texto);
+  if (!url) return unexpected(args.error("url", "an absolute URL was expected"));
+  if (url->scheme() == "file") return unexpected(std::string("local files are not opened"));
+  const std::string href(url->href());
+  auto abierto = aplicacion ? abrir_url(href, *aplicacion) : abrir_url(href);
+  if (!abierto) return unexpected(abierto.error().mensaje);
+  return Json::nulo();
 }
 
 #if defined(__APPLE__)

@@ -20,6 +20,9 @@ class Abridor final : public Facultad {
   static constexpr std::string_view nombre_de_facultad = "opener";
   std::string_view nombre() const override { return nombre_de_facultad; }
   expected<void, Error> iniciar(Nucleo& nucleo) override;
+  // open_url {url, with?}. No page is granted it; the program's own hooks call abrir_url.
+  ResultadoDeComando invocar(std::string_view comando, const Json& argumentos,
+                             ContextoDeLlamada& llamada) override;
 
   bool iniciado() const { return iniciado_; }
 

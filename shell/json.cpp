@@ -13,7 +13,8 @@ Json& Json::operator=(Json otro) noexcept {
   return *this;
 }
 Json::~Json() {
-  if (nodo_ != nullptr) json_node_unref(nodo_);
+  if (nodo_ != nullptr)
+    json_node_unref(nodo_);
 }
 
 Json Json::adoptar(JsonNode* nodo) {
@@ -31,7 +32,8 @@ Json Json::entero(std::int64_t valor) {
 Json Json::numero(double valor) {
   // JSON has no text for NaN or the infinities; null is what JavaScript's own
   // serialisation writes for them.
-  if (!std::isfinite(valor)) return Json();
+  if (!std::isfinite(valor))
+    return Json();
   return Json(json_node_init_double(json_node_alloc(), valor));
 }
 
@@ -48,7 +50,8 @@ Json Json::lista(std::vector<Json> elementos) {
   JsonArray* lista = json_array_sized_new(static_cast<guint>(elementos.size()));
   // A node may have one parent only, so each element goes in as a copy that shares its
   // contents with the original.
-  for (const Json& elemento : elementos) json_array_add_element(lista, json_node_copy(elemento.nodo_));
+  for (const Json& elemento : elementos)
+    json_array_add_element(lista, json_node_copy(elemento.nodo_));
   JsonNode* nodo = json_node_init_array(json_node_alloc(), lista);
   json_array_unref(lista);
   return Json(nodo);
@@ -66,7 +69,8 @@ Json Json::objeto(std::initializer_list<std::pair<std::string_view, Json>> miemb
 }
 
 void Json::poner(std::string_view nombre, Json valor) {
-  if (!es_objeto()) return;
+  if (!es_objeto())
+    return;
   const std::string clave(nombre);
   json_object_set_member(json_node_get_object(nodo_), clave.c_str(), json_node_copy(valor.nodo_));
 }
@@ -80,22 +84,26 @@ bool Json::es_booleano() const {
 }
 
 bool Json::es_numero() const {
-  if (!JSON_NODE_HOLDS_VALUE(nodo_)) return false;
+  if (!JSON_NODE_HOLDS_VALUE(nodo_))
+    return false;
   const GType tipo = json_node_get_value_type(nodo_);
   return tipo == G_TYPE_INT64 || tipo == G_TYPE_DOUBLE;
 }
 
 std::optional<Json> Json::miembro(std::string_view nombre) const {
-  if (!es_objeto()) return std::nullopt;
+  if (!es_objeto())
+    return std::nullopt;
   const std::string clave(nombre);
   JsonNode* nodo = json_object_get_member(json_node_get_object(nodo_), clave.c_str());
-  if (nodo == nullptr) return std::nullopt;
+  if (nodo == nullptr)
+    return std::nullopt;
   return Json(json_node_ref(nodo));
 }
 
 std::vector<Json> Json::elementos() const {
   std::vector<Json> resultado;
-  if (!es_lista()) return resultado;
+  if (!es_lista())
+    return resultado;
   JsonArray* lista = json_node_get_array(nodo_);
   const guint cuenta = json_array_get_length(lista);
   resultado.reserve(cuenta);
@@ -114,18 +122,23 @@ std::string Json::como_texto() const {
   return texto == nullptr ? std::string() : std::string(texto);
 }
 
-bool Json::como_booleano() const { return es_booleano() && json_node_get_boolean(nodo_); }
+bool Json::como_booleano() const {
+  return es_booleano() && json_node_get_boolean(nodo_);
+}
 
 double Json::como_numero() const {
-  if (!es_numero()) return 0;
+  if (!es_numero())
+    return 0;
   return json_node_get_value_type(nodo_) == G_TYPE_INT64
              ? static_cast<double>(json_node_get_int(nodo_))
              : json_node_get_double(nodo_);
 }
 
 std::optional<std::int64_t> Json::como_entero() const {
-  if (!es_numero()) return std::nullopt;
-  if (json_node_get_value_type(nodo_) == G_TYPE_INT64) return json_node_get_int(nodo_);
+  if (!es_numero())
+    return std::nullopt;
+  if (json_node_get_value_type(nodo_) == G_TYPE_INT64)
+    return json_node_get_int(nodo_);
   const double valor = json_node_get_double(nodo_);
   // 2^63 is exactly representable; anything at or beyond it does not fit.
   constexpr double limite = 9223372036854775808.0;
@@ -166,13 +179,31 @@ std::size_t profundidad_de_json(std::string_view texto, std::size_t limite) {
       en_cadena = true;
     } else if (c == '[' || c == '{') {
       ++profundidad;
-      if (profundidad > maxima) maxima = profundidad;
-      if (maxima > limite) return maxima;
+      if (profundidad > maxima)
+        maxima = profundidad;
+      if (maxima > limite)
+        return maxima;
     } else if ((c == ']' || c == '}') && profundidad > 0) {
       --profundidad;
     }
   }
   return maxima;
+}
+
+bool hay_nul_escapado(std::string_view texto) {
+  bool en_cadena = false;
+  for (std::size_t i = 0; i < texto.size(); ++i) {
+    const char c = texto[i];
+    if (!en_cadena) {
+      en_cadena = c == '"';
+    } else if (c == '"') {
+      en_cadena = false;
+    } else if (c == '\\') {
+      if (texto.substr(i + 1, 5) == "u0000") return true;
+      ++i;  // the escaped character
+    }
+  }
+  return false;
 }
 
 expected<Json, std::string> leer_json(std::string_view texto) {
@@ -186,10 +217,13 @@ expected<Json, std::string> leer_json(std::string_view texto) {
     return unexpected("the JSON text nests deeper than " +
                       std::to_string(profundidad_maxima_de_json) + " levels");
   }
+  if (hay_nul_escapado(texto)) {
+    return unexpected(std::string("the JSON text has a string with the character U+0000"));
+  }
   JsonParser* lector = json_parser_new();
   GError* error = nullptr;
-  const bool leido = json_parser_load_from_data(lector, texto.data(),
-                                                static_cast<gssize>(texto.size()), &error);
+  const bool leido =
+      json_parser_load_from_data(lector, texto.data(), static_cast<gssize>(texto.size()), &error);
   if (!leido) {
     std::string mensaje = "invalid JSON: ";
     mensaje += error != nullptr ? error->message : "unreadable";
@@ -199,7 +233,8 @@ expected<Json, std::string> leer_json(std::string_view texto) {
   }
   JsonNode* raiz = json_parser_steal_root(lector);
   g_object_unref(lector);
-  if (raiz == nullptr) return unexpected(std::string("invalid JSON: the text is empty"));
+  if (raiz == nullptr)
+    return unexpected(std::string("invalid JSON: the text is empty"));
   return Json::adoptar(raiz);
 }
 

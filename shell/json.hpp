@@ -76,8 +76,12 @@ inline constexpr std::size_t profundidad_maxima_de_json = 64;
 // escapes and nothing else; it stops counting once `limite` is passed.
 std::size_t profundidad_de_json(std::string_view texto, std::size_t limite);
 
-// Parses one JSON text. Fails with a message on bad syntax, on a text that is not UTF-8 and on
-// nesting deeper than profundidad_maxima_de_json.
+// Whether a string of `texto` holds the escape of U+0000. Strings reach C code as
+// NUL-terminated text, where such a character would silently cut them short.
+bool hay_nul_escapado(std::string_view texto);
+
+// Parses one JSON text. Fails with a message on bad syntax, on a text that is not UTF-8, on a
+// string holding U+0000 and on nesting deeper than profundidad_maxima_de_json.
 expected<Json, std::string> leer_json(std::string_view texto);
 
 }  // namespace velmor::shell

@@ -109,15 +109,16 @@ constexpr const char* plantilla_del_mundo_propio = R"JS((() => {
         responder('{"id":' + id + ',"ok":true,"valor":' + valor + '}');
       }, (error) => rechazar(id, String(error && error.message)));
   });
-  Object.defineProperty(globalThis, '__velmor_entregar', { value: (para, evento) => {
-    if (para !== documento) return;
-    window.dispatchEvent(new CustomEvent('velmor:evento', { detail: JSON.stringify(evento) }));
+  Object.defineProperty(globalThis, '__velmor_entregar', { value: (para, texto) => {
+    if (para !== documento || typeof texto !== 'string') return;
+    window.dispatchEvent(new CustomEvent('velmor:evento', { detail: texto }));
   } });
 })();)JS";
 
 std::string reemplazar(std::string texto, std::string_view marca, std::string_view valor) {
   const auto donde = texto.find(marca);
-  if (donde != std::string::npos) texto.replace(donde, marca.size(), valor);
+  if (donde != std::string::npos)
+    texto.replace(donde, marca.size(), valor);
   return texto;
 }
 
@@ -153,18 +154,21 @@ std::optional<std::string> propiedad_de_texto(JSCValue* objeto, const char* nomb
   std::optional<std::string> texto;
   if (valor != nullptr && jsc_value_is_string(valor)) {
     char* crudo = jsc_value_to_string(valor);
-    if (crudo != nullptr) texto = std::string(crudo);
+    if (crudo != nullptr)
+      texto = std::string(crudo);
     g_free(crudo);
   }
-  if (valor != nullptr) g_object_unref(valor);
+  if (valor != nullptr)
+    g_object_unref(valor);
   return texto;
 }
 
 bool propiedad_booleana(JSCValue* objeto, const char* nombre) {
   JSCValue* valor = jsc_value_object_get_property(objeto, nombre);
-  const bool resultado = valor != nullptr && jsc_value_is_boolean(valor) &&
-                         jsc_value_to_boolean(valor);
-  if (valor != nullptr) g_object_unref(valor);
+  const bool resultado =
+      valor != nullptr && jsc_value_is_boolean(valor) && jsc_value_to_boolean(valor);
+  if (valor != nullptr)
+    g_object_unref(valor);
   return resultado;
 }
 
@@ -173,7 +177,8 @@ void anunciar_documento(RegistroDeVentana& ventana, const std::string& documento
 gboolean al_recibir_llamada(WebKitUserContentManager* /*contenido*/, JSCValue* valor,
                             WebKitScriptMessageReply* respuesta, gpointer datos) {
   auto* ventana = static_cast<RegistroDeVentana*>(datos);
-  expected<std::string, std::string> resultado = unexpected(std::string("malformed bridge message"));
+  expected<std::string, std::string> resultado =
+      unexpected(std::string("malformed bridge message"));
   // Nothing may unwind into WebKit: any failure becomes the call's rejection.
   try {
     if (valor != nullptr && jsc_value_is_object(valor)) {
@@ -182,7 +187,8 @@ gboolean al_recibir_llamada(WebKitUserContentManager* /*contenido*/, JSCValue* v
       const auto documento = propiedad_de_texto(valor, "documento");
       const auto mensaje = propiedad_de_texto(valor, "mensaje");
       if (documento && propiedad_booleana(valor, "anuncio")) {
-        if (propiedad_booleana(valor, "principal")) anunciar_documento(*ventana, *documento);
+        if (propiedad_booleana(valor, "principal"))
+          anunciar_documento(*ventana, *documento);
         resultado = std::string("null");
       } else if (origen && direccion && documento && mensaje) {
         DatosDeLlamada llamada{*origen, *direccion, *documento,
@@ -225,7 +231,8 @@ void anunciar_documento(RegistroDeVentana& ventana, const std::string& documento
 }
 
 void al_cambiar_carga(WebKitWebView* /*vista*/, WebKitLoadEvent evento, gpointer datos) {
-  if (evento != WEBKIT_LOAD_COMMITTED) return;
+  if (evento != WEBKIT_LOAD_COMMITTED)
+    return;
   auto* ventana = static_cast<RegistroDeVentana*>(datos);
   ventana->documento_principal.clear();
   olvidar_documento(*ventana);
@@ -242,22 +249,27 @@ gboolean al_terminar_proceso_web(WebKitWebView* /*vista*/,
 }  // namespace
 
 expected<MensajeDelPuente, std::string> leer_mensaje(std::string_view texto) {
-  if (texto.size() > tamano_maximo_de_llamada) return unexpected(mensaje_de_tamano);
+  if (texto.size() > tamano_maximo_de_llamada)
+    return unexpected(mensaje_de_tamano);
   auto json = leer_json(texto);
-  if (!json) return unexpected("the call is not valid JSON: " + json.error());
-  if (!json->es_objeto()) return unexpected(std::string("the call must be a JSON object"));
+  if (!json)
+    return unexpected("the call is not valid JSON: " + json.error());
+  if (!json->es_objeto())
+    return unexpected(std::string("the call must be a JSON object"));
   const auto comando = json->miembro("cmd");
   if (!comando || !comando->es_texto()) {
     return unexpected(std::string("the call names no command: `cmd` must be a string"));
   }
   MensajeDelPuente mensaje{comando->como_texto(), Json::objeto({})};
-  if (mensaje.comando.empty()) return unexpected(std::string("the command name is empty"));
+  if (mensaje.comando.empty())
+    return unexpected(std::string("the command name is empty"));
   if (mensaje.comando.size() > largo_maximo_de_comando) {
-    return unexpected("the command name is longer than " +
-                      std::to_string(largo_maximo_de_comando) + " bytes");
+    return unexpected("the command name is longer than " + std::to_string(largo_maximo_de_comando) +
+                      " bytes");
   }
   if (auto argumentos = json->miembro("args")) {
-    if (!argumentos->es_objeto()) return unexpected(std::string("`args` must be a JSON object"));
+    if (!argumentos->es_objeto())
+      return unexpected(std::string("`args` must be a JSON object"));
     mensaje.argumentos = std::move(*argumentos);
   }
   return mensaje;
@@ -276,7 +288,8 @@ config::Origen clasificar_llamada(std::string_view origen_del_documento,
 expected<std::string, std::string> atender_llamada(Nucleo& nucleo, RegistroDeVentana& ventana,
                                                    const DatosDeLlamada& datos) {
   auto mensaje = leer_mensaje(datos.mensaje);
-  if (!mensaje) return unexpected(mensaje.error());
+  if (!mensaje)
+    return unexpected(mensaje.error());
   // A call of a main-frame document that has been replaced (its web process may deliver it
   // late) reaches nothing: its answer would have nobody to go to, and what it asked for
   // would outlive it.
@@ -291,8 +304,7 @@ expected<std::string, std::string> atender_llamada(Nucleo& nucleo, RegistroDeVen
   const auto& capacidades = nucleo.contexto().capacidades;
   if (!capacidades) {
     // Without a capability set nothing is granted.
-    return unexpected(
-        config::Rechazo{config::MotivoDeRechazo::no_permitido, nombre}.mensaje());
+    return unexpected(config::Rechazo{config::MotivoDeRechazo::no_permitido, nombre}.mensaje());
   }
   const auto registrada = [&nucleo](std::string_view facultad) {
     return nucleo.facultad(facultad) != nullptr;
@@ -306,7 +318,8 @@ expected<std::string, std::string> atender_llamada(Nucleo& nucleo, RegistroDeVen
   Facultad* facultad = nucleo.facultad(pasar.facultad);
   ContextoDeLlamada llamada{nucleo, ventana, nombre, origen, datos.principal, datos.documento};
   auto resultado = facultad->invocar(pasar.comando, mensaje->argumentos, llamada);
-  if (!resultado) return unexpected(resultado.error());
+  if (!resultado)
+    return unexpected(resultado.error());
   return resultado->serializar();
 }
 
@@ -315,8 +328,7 @@ void instalar_puente(Nucleo& /*nucleo*/, RegistroDeVentana& ventana) {
   webkit_user_content_manager_register_script_message_handler_with_reply(
       contenido, canal_del_puente, mundo_de_scripts_propio);
   const std::string senal = std::string("script-message-with-reply-received::") + canal_del_puente;
-  ventana.conexiones.push_back(
-      conectar(contenido, senal.c_str(), al_recibir_llamada, &ventana));
+  ventana.conexiones.push_back(conectar(contenido, senal.c_str(), al_recibir_llamada, &ventana));
 
   anadir_guion(contenido, guion_de_la_pagina, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, nullptr);
   anadir_guion(contenido, guion_de_impresion, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, nullptr);
@@ -324,8 +336,7 @@ void instalar_puente(Nucleo& /*nucleo*/, RegistroDeVentana& ventana) {
                mundo_de_scripts_propio);
 
   ventana.conexiones.push_back(conectar(ventana.vista, "print", al_pedir_impresion, nullptr));
-  ventana.conexiones.push_back(
-      conectar(ventana.vista, "load-changed", al_cambiar_carga, &ventana));
+  ventana.conexiones.push_back(conectar(ventana.vista, "load-changed", al_cambiar_carga, &ventana));
   ventana.conexiones.push_back(
       conectar(ventana.vista, "web-process-terminated", al_terminar_proceso_web, &ventana));
 
@@ -344,12 +355,14 @@ void instalar_puente(Nucleo& /*nucleo*/, RegistroDeVentana& ventana) {
 
 void entregar_a_la_pagina(RegistroDeVentana& ventana, std::string_view documento,
                           const Json& evento) {
-  if (ventana.vista == nullptr || ventana.liberada) return;
-  // Both values are JSON, which is also JavaScript, so they go into the script as they are.
+  if (ventana.vista == nullptr || ventana.liberada)
+    return;
+  // Both go in as JSON string literals, which are JavaScript string literals too; the event
+  // stays text all the way to the page, so no key of it is ever read as code or as syntax.
   std::string guion = "__velmor_entregar(";
   guion += Json::texto(documento).serializar();
   guion += ',';
-  guion += evento.serializar();
+  guion += Json::texto(evento.serializar()).serializar();
   guion += ");";
   webkit_web_view_evaluate_javascript(ventana.vista, guion.c_str(),
                                       static_cast<gssize>(guion.size()), mundo_de_scripts_propio,

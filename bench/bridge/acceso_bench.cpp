@@ -55,7 +55,9 @@ void BM_comprobar_acceso_no_concedido(benchmark::State& estado) {
 }
 BENCHMARK(BM_comprobar_acceso_no_concedido);
 
-bool registrada(std::string_view facultad) { return facultad != "tray"; }
+bool registrada(std::string_view facultad) {
+  return facultad != "tray";
+}
 
 void BM_decidir_llamada(benchmark::State& estado) {
   const Capacidades& c = capacidades();
@@ -76,7 +78,8 @@ BENCHMARK(BM_clasificar_llamada);
 
 void BM_leer_mensaje(benchmark::State& estado) {
   const std::string texto = R"({"id":12,"cmd":"plugin:window|inner_size","args":{"label":"main"}})";
-  for (auto _ : estado) benchmark::DoNotOptimize(velmor::shell::leer_mensaje(texto));
+  for (auto _ : estado)
+    benchmark::DoNotOptimize(velmor::shell::leer_mensaje(texto));
 }
 BENCHMARK(BM_leer_mensaje);
 
@@ -84,7 +87,8 @@ std::string modelo_de_cpu() {
   std::ifstream cpuinfo("/proc/cpuinfo");
   std::string linea;
   while (std::getline(cpuinfo, linea)) {
-    if (linea.rfind("model name", 0) == 0) return linea.substr(linea.find(':') + 2);
+    if (linea.rfind("model name", 0) == 0)
+      return linea.substr(linea.find(':') + 2);
   }
   return "unknown";
 }
@@ -95,7 +99,8 @@ int main(int argc, char** argv) {
   benchmark::AddCustomContext("cpu_model", modelo_de_cpu());
   benchmark::AddCustomContext("cpu_cores", std::to_string(std::thread::hardware_concurrency()));
   benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

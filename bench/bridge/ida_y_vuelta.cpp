@@ -1,7 +1,8 @@
 // The round trip of a page's call through the real web view: the program's own start-up and
 // bridge, serving a page that times sequential calls and writes its figures into its title.
 // This program prints them and quits. For comparison it also gives the page a bare WebKit
-// message handler, which the shipped program does not have. Run it with a display (medir.sh uses Xvfb).
+// message handler, which the shipped program does not have. Run it with a display (medir.sh uses
+// Xvfb).
 #include <webkit/webkit.h>
 
 #include <cstdio>
@@ -17,7 +18,8 @@ namespace {
 void al_cambiar_titulo(WebKitWebView* vista, GParamSpec* /*propiedad*/, gpointer datos) {
   const char* titulo = webkit_web_view_get_title(vista);
   constexpr std::string_view marca = "resultado:";
-  if (titulo == nullptr || std::string_view(titulo).rfind(marca, 0) != 0) return;
+  if (titulo == nullptr || std::string_view(titulo).rfind(marca, 0) != 0)
+    return;
   std::printf("%s\n", titulo + marca.size());
   std::fflush(stdout);
   static_cast<velmor::shell::Nucleo*>(datos)->salir_ahora();

@@ -29,18 +29,22 @@ inline constexpr std::string_view version_del_shell = VELMOR_VERSION_DEL_SHELL;
 // dpkg lists every file a package installed, one absolute path a line.
 bool instalado_por_el_paquete(const std::string& paquete) {
   g_autofree char* ejecutable = g_file_read_link("/proc/self/exe", nullptr);
-  if (ejecutable == nullptr) return false;
+  if (ejecutable == nullptr)
+    return false;
   const std::string lista = "/var/lib/dpkg/info/" + paquete + ".list";
   g_autofree char* contenido = nullptr;
   gsize largo = 0;
-  if (!g_file_get_contents(lista.c_str(), &contenido, &largo, nullptr)) return false;
+  if (!g_file_get_contents(lista.c_str(), &contenido, &largo, nullptr))
+    return false;
   const std::string_view texto(contenido, largo);
   const std::string_view buscado(ejecutable);
   std::size_t inicio = 0;
   while (inicio < texto.size()) {
     std::size_t fin = texto.find('\n', inicio);
-    if (fin == std::string_view::npos) fin = texto.size();
-    if (texto.substr(inicio, fin - inicio) == buscado) return true;
+    if (fin == std::string_view::npos)
+      fin = texto.size();
+    if (texto.substr(inicio, fin - inicio) == buscado)
+      return true;
     inicio = fin + 1;
   }
   return false;
@@ -72,12 +76,12 @@ class FacultadDeLaAplicacion final : public Facultad {
     return Json::texto(contexto_->ajustes.identificador);
   }
   ResultadoDeComando tipo_de_paquete(const Argumentos&, ContextoDeLlamada&) {
-    if (!paquete_) paquete_ = instalado_por_el_paquete(contexto_->identidad.nombre_del_paquete);
+    if (!paquete_)
+      paquete_ = instalado_por_el_paquete(contexto_->identidad.nombre_del_paquete);
     return *paquete_ ? Json::texto("deb") : Json::nulo();
   }
   ResultadoDeComando oyentes(const Argumentos&, ContextoDeLlamada& llamada) {
-    return sin_sentido_aqui(llamada,
-                            "the application sends no events of its own on this desktop");
+    return sin_sentido_aqui(llamada, "the application sends no events of its own on this desktop");
   }
   ResultadoDeComando varias_ventanas(const Argumentos&, ContextoDeLlamada&) {
     return Json::booleano(false);

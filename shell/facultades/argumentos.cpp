@@ -16,38 +16,48 @@ std::string Argumentos::error(std::string_view nombre, std::string_view que) con
 
 expected<std::string, std::string> Argumentos::texto(std::string_view nombre) const {
   auto valor = json_.miembro(nombre);
-  if (!valor) return unexpected(error(nombre, "a string is required"));
-  if (!valor->es_texto()) return unexpected(error(nombre, "a string was expected"));
+  if (!valor)
+    return unexpected(error(nombre, "a string is required"));
+  if (!valor->es_texto())
+    return unexpected(error(nombre, "a string was expected"));
   return valor->como_texto();
 }
 
 expected<std::optional<std::string>, std::string> Argumentos::texto_opcional(
     std::string_view nombre) const {
   auto valor = json_.miembro(nombre);
-  if (!valor || valor->es_nulo()) return std::optional<std::string>();
-  if (!valor->es_texto()) return unexpected(error(nombre, "a string was expected"));
+  if (!valor || valor->es_nulo())
+    return std::optional<std::string>();
+  if (!valor->es_texto())
+    return unexpected(error(nombre, "a string was expected"));
   return std::optional<std::string>(valor->como_texto());
 }
 
 expected<bool, std::string> Argumentos::booleano(std::string_view nombre) const {
   auto valor = json_.miembro(nombre);
-  if (!valor) return unexpected(error(nombre, "a boolean is required"));
-  if (!valor->es_booleano()) return unexpected(error(nombre, "a boolean was expected"));
+  if (!valor)
+    return unexpected(error(nombre, "a boolean is required"));
+  if (!valor->es_booleano())
+    return unexpected(error(nombre, "a boolean was expected"));
   return valor->como_booleano();
 }
 
 expected<std::optional<bool>, std::string> Argumentos::booleano_opcional(
     std::string_view nombre) const {
   auto valor = json_.miembro(nombre);
-  if (!valor || valor->es_nulo()) return std::optional<bool>();
-  if (!valor->es_booleano()) return unexpected(error(nombre, "a boolean was expected"));
+  if (!valor || valor->es_nulo())
+    return std::optional<bool>();
+  if (!valor->es_booleano())
+    return unexpected(error(nombre, "a boolean was expected"));
   return std::optional<bool>(valor->como_booleano());
 }
 
 expected<double, std::string> Argumentos::numero(std::string_view nombre) const {
   auto valor = json_.miembro(nombre);
-  if (!valor) return unexpected(error(nombre, "a number is required"));
-  if (!valor->es_numero()) return unexpected(error(nombre, "a number was expected"));
+  if (!valor)
+    return unexpected(error(nombre, "a number is required"));
+  if (!valor->es_numero())
+    return unexpected(error(nombre, "a number was expected"));
   return valor->como_numero();
 }
 
@@ -63,11 +73,11 @@ std::string fuera_de_rango(std::int64_t minimo, std::int64_t maximo) {
 
 }  // namespace
 
-expected<std::int64_t, std::string> Argumentos::entero(std::string_view nombre,
-                                                       std::int64_t minimo,
+expected<std::int64_t, std::string> Argumentos::entero(std::string_view nombre, std::int64_t minimo,
                                                        std::int64_t maximo) const {
   auto valor = json_.miembro(nombre);
-  if (!valor) return unexpected(error(nombre, "an integer is required"));
+  if (!valor)
+    return unexpected(error(nombre, "an integer is required"));
   const auto entero = valor->como_entero();
   if (!entero || *entero < minimo || *entero > maximo) {
     return unexpected(error(nombre, fuera_de_rango(minimo, maximo)));
@@ -78,7 +88,8 @@ expected<std::int64_t, std::string> Argumentos::entero(std::string_view nombre,
 expected<std::optional<std::int64_t>, std::string> Argumentos::entero_opcional(
     std::string_view nombre, std::int64_t minimo, std::int64_t maximo) const {
   auto valor = json_.miembro(nombre);
-  if (!valor || valor->es_nulo()) return std::optional<std::int64_t>();
+  if (!valor || valor->es_nulo())
+    return std::optional<std::int64_t>();
   const auto entero = valor->como_entero();
   if (!entero || *entero < minimo || *entero > maximo) {
     return unexpected(error(nombre, fuera_de_rango(minimo, maximo)));
@@ -89,10 +100,12 @@ expected<std::optional<std::int64_t>, std::string> Argumentos::entero_opcional(
 expected<std::vector<std::string>, std::string> Argumentos::lista_de_textos(
     std::string_view nombre) const {
   auto valor = json_.miembro(nombre);
-  if (!valor || !valor->es_lista()) return unexpected(error(nombre, "a list of strings was expected"));
+  if (!valor || !valor->es_lista())
+    return unexpected(error(nombre, "a list of strings was expected"));
   std::vector<std::string> textos;
   for (const Json& elemento : valor->elementos()) {
-    if (!elemento.es_texto()) return unexpected(error(nombre, "every element must be a string"));
+    if (!elemento.es_texto())
+      return unexpected(error(nombre, "every element must be a string"));
     textos.push_back(elemento.como_texto());
   }
   return textos;

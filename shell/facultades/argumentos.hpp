@@ -51,9 +51,10 @@ class Argumentos {
 
 // Unwraps an expected value into `variable`, or returns its error from the enclosing
 // function. Commands read several arguments in a row, and this keeps each read to one line.
-#define VELMOR_TOMAR(variable, expresion)                           \
-  auto variable##_leido = (expresion);                              \
-  if (!variable##_leido) return unexpected(variable##_leido.error()); \
+#define VELMOR_TOMAR(variable, expresion)        \
+  auto variable##_leido = (expresion);           \
+  if (!variable##_leido)                         \
+    return unexpected(variable##_leido.error()); \
   auto variable = std::move(*variable##_leido)
 
 // A facility's commands as data: name → member function.

@@ -24,7 +24,8 @@ class FacultadDelCanal final : public Facultad {
   std::string_view nombre() const override { return config::facultad_del_canal; }
   ResultadoDeComando invocar(std::string_view comando, const Json& argumentos,
                              ContextoDeLlamada& llamada) override {
-    if (comando != comando_de_datos) return Facultad::invocar(comando, argumentos, llamada);
+    if (comando != comando_de_datos)
+      return Facultad::invocar(comando, argumentos, llamada);
     const Argumentos args(argumentos, llamada.comando);
     VELMOR_TOMAR(id, args.entero("id", 0, UINT32_MAX));
     return unexpected("channel " + std::to_string(id) +

@@ -9,16 +9,17 @@ using Fabrica = std::unique_ptr<Facultad> (*)();
 
 // Resources come before images and menus, which keep what they make in its table.
 constexpr std::array<Fabrica, 9> orden_de_registro = {
-    crear_facultad_de_rutas,    crear_facultad_de_eventos,         crear_facultad_de_ventanas,
+    crear_facultad_de_rutas,      crear_facultad_de_eventos,       crear_facultad_de_ventanas,
     crear_facultad_de_vistas_web, crear_facultad_de_la_aplicacion, crear_facultad_de_recursos,
-    crear_facultad_de_imagenes, crear_facultad_de_menus,           crear_facultad_del_canal,
+    crear_facultad_de_imagenes,   crear_facultad_de_menus,         crear_facultad_del_canal,
 };
 
 }  // namespace
 
 std::vector<std::unique_ptr<Facultad>> facultades_estandar() {
   std::vector<std::unique_ptr<Facultad>> facultades;
-  for (Fabrica crear : orden_de_registro) facultades.push_back(crear());
+  for (Fabrica crear : orden_de_registro)
+    facultades.push_back(crear());
   return facultades;
 }
 

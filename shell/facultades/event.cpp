@@ -29,7 +29,8 @@ inline constexpr std::size_t suscripciones_por_ventana = 1024;
 // Letters, digits and "-", "/", ":", "_": enough for "velmor://close-requested" and for the
 // names pages choose, and nothing that needs escaping anywhere.
 bool nombre_de_evento_valido(std::string_view nombre) {
-  if (nombre.empty() || nombre.size() > largo_maximo_de_evento) return false;
+  if (nombre.empty() || nombre.size() > largo_maximo_de_evento)
+    return false;
   return std::all_of(nombre.begin(), nombre.end(), [](char c) {
     return g_ascii_isalnum(c) || c == '-' || c == '/' || c == ':' || c == '_';
   });
@@ -76,10 +77,12 @@ class FacultadDeEventos final : public Facultad, public DestinoDeEventos {
  private:
   ResultadoDeComando nombre_de(const Argumentos& args, std::string& destino) {
     auto evento = args.texto("event");
-    if (!evento) return unexpected(evento.error());
+    if (!evento)
+      return unexpected(evento.error());
     if (!nombre_de_evento_valido(*evento)) {
-      return unexpected(args.error("event", "an event name of letters, digits, \"-\", \"/\", "
-                                            "\":\" and \"_\" was expected"));
+      return unexpected(args.error("event",
+                                   "an event name of letters, digits, \"-\", \"/\", "
+                                   "\":\" and \"_\" was expected"));
     }
     destino = std::move(*evento);
     return Json::nulo();
@@ -87,15 +90,16 @@ class FacultadDeEventos final : public Facultad, public DestinoDeEventos {
 
   ResultadoDeComando escuchar(const Argumentos& args, ContextoDeLlamada& llamada) {
     std::string evento;
-    if (auto hecho = nombre_de(args, evento); !hecho) return hecho;
+    if (auto hecho = nombre_de(args, evento); !hecho)
+      return hecho;
     VELMOR_TOMAR(manejador, args.entero_opcional("handler", 0, INT32_MAX));
     if (!llamada.marco_principal) {
       return unexpected(std::string(llamada.comando) +
                         ": events are delivered to the window's main frame only");
     }
-    const auto propias = std::count_if(
-        suscripciones_.begin(), suscripciones_.end(),
-        [&](const Suscripcion& s) { return s.ventana == llamada.ventana.etiqueta; });
+    const auto propias =
+        std::count_if(suscripciones_.begin(), suscripciones_.end(),
+                      [&](const Suscripcion& s) { return s.ventana == llamada.ventana.etiqueta; });
     if (static_cast<std::size_t>(propias) >= suscripciones_por_ventana) {
       return unexpected("too many subscriptions: at most " +
                         std::to_string(suscripciones_por_ventana) + " per window");
@@ -109,7 +113,8 @@ class FacultadDeEventos final : public Facultad, public DestinoDeEventos {
 
   ResultadoDeComando dejar_de_escuchar(const Argumentos& args, ContextoDeLlamada& llamada) {
     std::string evento;
-    if (auto hecho = nombre_de(args, evento); !hecho) return hecho;
+    if (auto hecho = nombre_de(args, evento); !hecho)
+      return hecho;
     VELMOR_TOMAR(id, args.entero("eventId", 1, INT64_MAX));
     const auto antes = suscripciones_.size();
     std::erase_if(suscripciones_, [&](const Suscripcion& s) {
@@ -123,17 +128,21 @@ class FacultadDeEventos final : public Facultad, public DestinoDeEventos {
 
   ResultadoDeComando emitir(const Argumentos& args, ContextoDeLlamada&) {
     std::string evento;
-    if (auto hecho = nombre_de(args, evento); !hecho) return hecho;
+    if (auto hecho = nombre_de(args, evento); !hecho)
+      return hecho;
     const Json carga = args.miembro("payload").value_or(Json::nulo());
     std::vector<std::string> ventanas;
-    for (const auto& [etiqueta, registro] : nucleo_->ventanas()) ventanas.push_back(etiqueta);
-    for (const std::string& etiqueta : ventanas) entregar(evento, etiqueta, carga);
+    for (const auto& [etiqueta, registro] : nucleo_->ventanas())
+      ventanas.push_back(etiqueta);
+    for (const std::string& etiqueta : ventanas)
+      entregar(evento, etiqueta, carga);
     return Json::nulo();
   }
 
   ResultadoDeComando emitir_a(const Argumentos& args, ContextoDeLlamada&) {
     std::string evento;
-    if (auto hecho = nombre_de(args, evento); !hecho) return hecho;
+    if (auto hecho = nombre_de(args, evento); !hecho)
+      return hecho;
     VELMOR_TOMAR(destino, args.texto("target"));
     const Json carga = args.miembro("payload").value_or(Json::nulo());
     entregar(evento, destino, carga);
@@ -142,9 +151,11 @@ class FacultadDeEventos final : public Facultad, public DestinoDeEventos {
 
   void entregar(std::string_view evento, std::string_view etiqueta, const Json& carga) {
     RegistroDeVentana* ventana = nucleo_->ventana(etiqueta);
-    if (ventana == nullptr) return;
+    if (ventana == nullptr)
+      return;
     for (const Suscripcion& s : suscripciones_) {
-      if (s.evento != evento || s.ventana != etiqueta) continue;
+      if (s.evento != evento || s.ventana != etiqueta)
+        continue;
       entregar_a_la_pagina(*ventana, s.documento,
                            Json::objeto({{"event", Json::texto(evento)},
                                          {"id", Json::entero(s.id)},

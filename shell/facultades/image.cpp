@@ -52,9 +52,11 @@ void al_conocer_tamano(GdkPixbufLoader* cargador, gint ancho, gint alto, gpointe
 expected<std::shared_ptr<Imagen>, std::string> decodificar(std::string_view bytes) {
   const Formato* formato = nullptr;
   for (const Formato& f : formatos) {
-    if (bytes.starts_with(f.firma)) formato = &f;
+    if (bytes.starts_with(f.firma))
+      formato = &f;
   }
-  if (formato == nullptr) return unexpected(std::string("only PNG and JPEG images are read"));
+  if (formato == nullptr)
+    return unexpected(std::string("only PNG and JPEG images are read"));
 
   GError* error = nullptr;
   GdkPixbufLoader* cargador = gdk_pixbuf_loader_new_with_type(formato->tipo, &error);
@@ -85,7 +87,8 @@ expected<std::shared_ptr<Imagen>, std::string> decodificar(std::string_view byte
   g_object_unref(cargador);
   if (rgba == nullptr || gdk_pixbuf_get_bits_per_sample(rgba) != 8 ||
       gdk_pixbuf_get_n_channels(rgba) != 4) {
-    if (rgba != nullptr) g_object_unref(rgba);
+    if (rgba != nullptr)
+      g_object_unref(rgba);
     return unexpected(std::string("the image's pixels are in an unexpected layout"));
   }
   auto imagen = std::make_shared<Imagen>();
@@ -96,14 +99,15 @@ expected<std::shared_ptr<Imagen>, std::string> decodificar(std::string_view byte
   const std::size_t fila = static_cast<std::size_t>(imagen->ancho) * 4;
   imagen->rgba.resize(fila * imagen->alto);
   for (std::uint32_t y = 0; y < imagen->alto; ++y) {
-    std::memcpy(imagen->rgba.data() + y * fila, pixeles + static_cast<std::size_t>(y) * paso,
-                fila);
+    std::memcpy(imagen->rgba.data() + y * fila, pixeles + static_cast<std::size_t>(y) * paso, fila);
   }
   g_object_unref(rgba);
   return imagen;
 }
 
-Json numero_de_recurso(std::uint32_t id) { return Json::entero(id); }
+Json numero_de_recurso(std::uint32_t id) {
+  return Json::entero(id);
+}
 
 class FacultadDeImagenes final : public Facultad {
  public:
@@ -120,7 +124,8 @@ class FacultadDeImagenes final : public Facultad {
  private:
   ResultadoDeComando guardar(std::shared_ptr<Imagen> imagen, ContextoDeLlamada& llamada) {
     auto id = recursos_->agregar(std::move(imagen), llamada.ventana.etiqueta);
-    if (!id) return unexpected(id.error());
+    if (!id)
+      return unexpected(id.error());
     return numero_de_recurso(*id);
   }
 
@@ -148,7 +153,8 @@ class FacultadDeImagenes final : public Facultad {
     VELMOR_TOMAR(lista, args.lista_de_enteros("bytes", 0, 255));
     const std::string bytes(lista.begin(), lista.end());
     auto imagen = decodificar(bytes);
-    if (!imagen) return unexpected(imagen.error());
+    if (!imagen)
+      return unexpected(imagen.error());
     return guardar(std::move(*imagen), llamada);
   }
 
@@ -180,17 +186,20 @@ class FacultadDeImagenes final : public Facultad {
                         " bytes");
     }
     auto imagen = decodificar(std::string_view(contenido, largo));
-    if (!imagen) return unexpected(imagen.error());
+    if (!imagen)
+      return unexpected(imagen.error());
     return guardar(std::move(*imagen), llamada);
   }
 
   expected<std::shared_ptr<Imagen>, std::string> imagen_de(const Argumentos& args,
                                                            ContextoDeLlamada& llamada) {
     auto id = args.entero("rid", 1, UINT32_MAX);
-    if (!id) return unexpected(id.error());
-    auto imagen = recursos_->buscar<Imagen>(static_cast<std::uint32_t>(*id),
-                                            llamada.ventana.etiqueta);
-    if (!imagen) return unexpected("there is no image " + std::to_string(*id));
+    if (!id)
+      return unexpected(id.error());
+    auto imagen =
+        recursos_->buscar<Imagen>(static_cast<std::uint32_t>(*id), llamada.ventana.etiqueta);
+    if (!imagen)
+      return unexpected("there is no image " + std::to_string(*id));
     return imagen;
   }
 
@@ -198,7 +207,8 @@ class FacultadDeImagenes final : public Facultad {
     VELMOR_TOMAR(imagen, imagen_de(args, llamada));
     std::vector<Json> bytes;
     bytes.reserve(imagen->rgba.size());
-    for (std::uint8_t b : imagen->rgba) bytes.push_back(Json::entero(b));
+    for (std::uint8_t b : imagen->rgba)
+      bytes.push_back(Json::entero(b));
     return Json::lista(std::move(bytes));
   }
 
@@ -215,10 +225,8 @@ class FacultadDeImagenes final : public Facultad {
 };
 
 const Comando<FacultadDeImagenes> FacultadDeImagenes::tabla_de_comandos[5] = {
-    {"new", &FacultadDeImagenes::nueva},
-    {"from_bytes", &FacultadDeImagenes::de_bytes},
-    {"from_path", &FacultadDeImagenes::de_ruta},
-    {"rgba", &FacultadDeImagenes::pixeles},
+    {"new", &FacultadDeImagenes::nueva},         {"from_bytes", &FacultadDeImagenes::de_bytes},
+    {"from_path", &FacultadDeImagenes::de_ruta}, {"rgba", &FacultadDeImagenes::pixeles},
     {"size", &FacultadDeImagenes::tamano},
 };
 

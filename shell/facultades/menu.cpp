@@ -54,14 +54,26 @@ constexpr std::array<std::pair<std::string_view, Clase>, 6> nombres_de_clase = {
 
 std::string_view nombre_de_clase(Clase clase) {
   for (const auto& [nombre, c] : nombres_de_clase) {
-    if (c == clase) return nombre;
+    if (c == clase)
+      return nombre;
   }
   return "";
 }
 
 enum class Accion : std::uint8_t {
-  separador, copiar, cortar, pegar, seleccionar_todo, deshacer, rehacer, minimizar, maximizar,
-  pantalla_completa, cerrar_ventana, salir, acerca_de,
+  separador,
+  copiar,
+  cortar,
+  pegar,
+  seleccionar_todo,
+  deshacer,
+  rehacer,
+  minimizar,
+  maximizar,
+  pantalla_completa,
+  cerrar_ventana,
+  salir,
+  acerca_de,
   importada,  // taken over from the default menu: its own action name
 };
 
@@ -69,7 +81,7 @@ struct Predefinido {
   std::string_view nombre;
   Accion accion;
   std::string_view texto;
-  std::string_view atajo;  // shown only: the keys already work through the default menu
+  std::string_view atajo;        // shown only: the keys already work through the default menu
   std::string_view motivo = {};  // why it cannot be made here
 };
 
@@ -107,7 +119,8 @@ class Variante {
     return *this;
   }
   ~Variante() {
-    if (v_ != nullptr) g_variant_unref(v_);
+    if (v_ != nullptr)
+      g_variant_unref(v_);
   }
   GVariant* get() const { return v_; }
 
@@ -135,7 +148,8 @@ class Elemento final : public Recurso {
 };
 
 bool contiene(const Elemento& menu, const Elemento& buscado) {
-  if (&menu == &buscado) return true;
+  if (&menu == &buscado)
+    return true;
   return std::any_of(menu.hijos.begin(), menu.hijos.end(),
                      [&](const auto& hijo) { return contiene(*hijo, buscado); });
 }
@@ -148,7 +162,8 @@ Json referencia(const Elemento& e) {
 std::string sin_mnemonicos(std::string_view texto) {
   std::string resultado;
   for (char c : texto) {
-    if (c == '_') resultado += '_';
+    if (c == '_')
+      resultado += '_';
     resultado += c;
   }
   return resultado;
@@ -156,24 +171,45 @@ std::string sin_mnemonicos(std::string_view texto) {
 
 std::string en_minusculas(std::string_view texto) {
   std::string resultado(texto);
-  for (char& c : resultado) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : resultado)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return resultado;
 }
 
 // "CmdOrCtrl+Shift+K" → "<Control><Shift>k".
 expected<std::string, std::string> atajo_de_gtk(std::string_view texto) {
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 11> modificadores = {{
-      {"ctrl", "<Control>"}, {"control", "<Control>"}, {"cmdorctrl", "<Control>"},
-      {"commandorcontrol", "<Control>"}, {"cmd", "<Super>"}, {"command", "<Super>"},
-      {"super", "<Super>"}, {"meta", "<Super>"}, {"alt", "<Alt>"}, {"option", "<Alt>"},
+      {"ctrl", "<Control>"},
+      {"control", "<Control>"},
+      {"cmdorctrl", "<Control>"},
+      {"commandorcontrol", "<Control>"},
+      {"cmd", "<Super>"},
+      {"command", "<Super>"},
+      {"super", "<Super>"},
+      {"meta", "<Super>"},
+      {"alt", "<Alt>"},
+      {"option", "<Alt>"},
       {"shift", "<Shift>"},
   }};
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 18> teclas = {{
-      {"enter", "Return"}, {"return", "Return"}, {"space", "space"}, {"tab", "Tab"},
-      {"escape", "Escape"}, {"esc", "Escape"}, {"backspace", "BackSpace"}, {"delete", "Delete"},
-      {"insert", "Insert"}, {"home", "Home"}, {"end", "End"}, {"pageup", "Page_Up"},
-      {"pagedown", "Page_Down"}, {"up", "Up"}, {"down", "Down"}, {"left", "Left"},
-      {"right", "Right"}, {"plus", "plus"},
+      {"enter", "Return"},
+      {"return", "Return"},
+      {"space", "space"},
+      {"tab", "Tab"},
+      {"escape", "Escape"},
+      {"esc", "Escape"},
+      {"backspace", "BackSpace"},
+      {"delete", "Delete"},
+      {"insert", "Insert"},
+      {"home", "Home"},
+      {"end", "End"},
+      {"pageup", "Page_Up"},
+      {"pagedown", "Page_Down"},
+      {"up", "Up"},
+      {"down", "Down"},
+      {"left", "Left"},
+      {"right", "Right"},
+      {"plus", "plus"},
   }};
   const auto invalido = [&] {
     return unexpected("\"" + std::string(texto) + "\" is not an accelerator");
@@ -183,23 +219,27 @@ expected<std::string, std::string> atajo_de_gtk(std::string_view texto) {
   while (true) {
     const std::size_t mas = texto.find('+', inicio + 1);  // a lone "+" key is a key
     const std::string_view parte = texto.substr(inicio, mas - inicio);
-    if (parte.empty()) return invalido();
+    if (parte.empty())
+      return invalido();
     if (mas == std::string_view::npos) {
       const std::string minusculas = en_minusculas(parte);
       std::string tecla;
       for (const auto& [nombre, gtk] : teclas) {
-        if (nombre == minusculas) tecla = gtk;
+        if (nombre == minusculas)
+          tecla = gtk;
       }
       if (tecla.empty() && parte.size() == 1) {
         const guint valor = gdk_unicode_to_keyval(
             static_cast<gunichar>(std::tolower(static_cast<unsigned char>(parte[0]))));
         const char* nombre = gdk_keyval_name(valor);
-        if (nombre != nullptr) tecla = nombre;
+        if (nombre != nullptr)
+          tecla = nombre;
       }
       if (tecla.empty() && gdk_keyval_from_name(std::string(parte).c_str()) != GDK_KEY_VoidSymbol) {
         tecla = parte;
       }
-      if (tecla.empty()) return invalido();
+      if (tecla.empty())
+        return invalido();
       resultado += tecla;
       break;
     }
@@ -211,7 +251,8 @@ expected<std::string, std::string> atajo_de_gtk(std::string_view texto) {
         conocido = true;
       }
     }
-    if (!conocido) return invalido();
+    if (!conocido)
+      return invalido();
     inicio = mas + 1;
   }
   guint tecla = 0;
@@ -244,7 +285,8 @@ class FacultadDeMenus final : public Facultad {
   void activar(const Activacion& activacion, GSimpleAction* accion) {
     auto elemento = activacion.elemento.lock();
     RegistroDeVentana* ventana = nucleo_->ventana(activacion.ventana);
-    if (!elemento || ventana == nullptr || ventana->liberada) return;
+    if (!elemento || ventana == nullptr || ventana->liberada)
+      return;
     if (elemento->clase == Clase::predefinido) {
       hacer(elemento->accion, *ventana);
       return;
@@ -254,9 +296,9 @@ class FacultadDeMenus final : public Facultad {
       g_simple_action_set_state(accion, g_variant_new_boolean(elemento->marcado));
     }
     if (DestinoDeEventos* eventos = nucleo_->eventos()) {
-      eventos->emitir_a_la_ventana(evento_de_menu, activacion.ventana,
-                                   Json::objeto({{"id", Json::texto(elemento->identificador)}})
-                                       .serializar());
+      eventos->emitir_a_la_ventana(
+          evento_de_menu, activacion.ventana,
+          Json::objeto({{"id", Json::texto(elemento->identificador)}}).serializar());
     }
   }
 
@@ -267,17 +309,20 @@ class FacultadDeMenus final : public Facultad {
                                                                std::string_view nombre,
                                                                ContextoDeLlamada& llamada) {
     auto id = args.entero(nombre, 1, UINT32_MAX);
-    if (!id) return unexpected(id.error());
-    auto elemento = recursos_->buscar<Elemento>(static_cast<std::uint32_t>(*id),
-                                                llamada.ventana.etiqueta);
-    if (!elemento) return unexpected("there is no menu or menu item " + std::to_string(*id));
+    if (!id)
+      return unexpected(id.error());
+    auto elemento =
+        recursos_->buscar<Elemento>(static_cast<std::uint32_t>(*id), llamada.ventana.etiqueta);
+    if (!elemento)
+      return unexpected("there is no menu or menu item " + std::to_string(*id));
     return elemento;
   }
 
   expected<std::shared_ptr<Elemento>, std::string> con_hijos(const Argumentos& args,
                                                              ContextoDeLlamada& llamada) {
     auto elemento = elemento_de(args, "rid", llamada);
-    if (!elemento) return elemento;
+    if (!elemento)
+      return elemento;
     if (!(*elemento)->tiene_hijos()) {
       return unexpected("resource " + std::to_string((*elemento)->id) +
                         " is not a menu or submenu");
@@ -289,12 +334,14 @@ class FacultadDeMenus final : public Facultad {
   expected<std::vector<std::shared_ptr<Elemento>>, std::string> hijos_para(
       const Argumentos& args, const Elemento* menu, ContextoDeLlamada& llamada) {
     auto ids = args.lista_de_enteros("items", 1, UINT32_MAX);
-    if (!ids) return unexpected(ids.error());
+    if (!ids)
+      return unexpected(ids.error());
     std::vector<std::shared_ptr<Elemento>> hijos;
     for (std::int64_t id : *ids) {
-      auto hijo = recursos_->buscar<Elemento>(static_cast<std::uint32_t>(id),
-                                              llamada.ventana.etiqueta);
-      if (!hijo) return unexpected("there is no menu item " + std::to_string(id));
+      auto hijo =
+          recursos_->buscar<Elemento>(static_cast<std::uint32_t>(id), llamada.ventana.etiqueta);
+      if (!hijo)
+        return unexpected("there is no menu item " + std::to_string(id));
       if (hijo->clase == Clase::menu) {
         return unexpected("menu " + std::to_string(id) + " cannot be an item of another menu");
       }
@@ -313,12 +360,15 @@ class FacultadDeMenus final : public Facultad {
     const auto clase = std::find_if(nombres_de_clase.begin(), nombres_de_clase.end(),
                                     [&](const auto& par) { return par.first == nombre; });
     if (clase == nombres_de_clase.end()) {
-      return unexpected(args.error("kind", "one of Menu, Submenu, MenuItem, Check, Icon and "
-                                           "Predefined was expected"));
+      return unexpected(args.error("kind",
+                                   "one of Menu, Submenu, MenuItem, Check, Icon and "
+                                   "Predefined was expected"));
     }
     Json opciones = args.miembro("options").value_or(Json::objeto({}));
-    if (opciones.es_nulo()) opciones = Json::objeto({});
-    if (!opciones.es_objeto()) return unexpected(args.error("options", "an object was expected"));
+    if (opciones.es_nulo())
+      opciones = Json::objeto({});
+    if (!opciones.es_objeto())
+      return unexpected(args.error("options", "an object was expected"));
     const Argumentos op(opciones, llamada.comando);
     auto elemento = std::make_shared<Elemento>();
     elemento->clase = clase->second;
@@ -340,7 +390,8 @@ class FacultadDeMenus final : public Facultad {
                           " is not available on this desktop: " + std::string(p->motivo));
       }
       elemento->accion = p->accion;
-      if (!texto) elemento->texto = texto_predefinido(*p);
+      if (!texto)
+        elemento->texto = texto_predefinido(*p);
       elemento->atajo = p->atajo;
     }
     if (elemento->clase == Clase::casilla) {
@@ -352,16 +403,18 @@ class FacultadDeMenus final : public Facultad {
       VELMOR_TOMAR(atajo, op.texto_opcional("accelerator"));
       if (atajo) {
         auto gtk = atajo_de_gtk(*atajo);
-        if (!gtk) return unexpected(op.error("accelerator", gtk.error()));
+        if (!gtk)
+          return unexpected(op.error("accelerator", gtk.error()));
         elemento->atajo = std::move(*gtk);
       }
     }
     if (elemento->clase == Clase::icono) {
       VELMOR_TOMAR(icono, op.entero_opcional("icon", 1, UINT32_MAX));
       if (icono) {
-        elemento->icono = recursos_->buscar<Imagen>(static_cast<std::uint32_t>(*icono),
-                                                    llamada.ventana.etiqueta);
-        if (!elemento->icono) return unexpected("there is no image " + std::to_string(*icono));
+        elemento->icono =
+            recursos_->buscar<Imagen>(static_cast<std::uint32_t>(*icono), llamada.ventana.etiqueta);
+        if (!elemento->icono)
+          return unexpected("there is no image " + std::to_string(*icono));
       }
     }
     if (elemento->tiene_hijos() && op.miembro("items")) {
@@ -369,7 +422,8 @@ class FacultadDeMenus final : public Facultad {
       elemento->hijos = std::move(hijos);
     }
     auto id = recursos_->agregar(elemento, llamada.ventana.etiqueta);
-    if (!id) return unexpected(id.error());
+    if (!id)
+      return unexpected(id.error());
     elemento->identificador = identificador.value_or(std::to_string(*id));
     registrar_atajo(*elemento);
     return Json::lista({Json::entero(*id), Json::texto(elemento->identificador)});
@@ -395,8 +449,8 @@ class FacultadDeMenus final : public Facultad {
     VELMOR_TOMAR(posicion, args.entero("position", 0, INT32_MAX));
     VELMOR_TOMAR(menu, con_hijos(args, llamada));
     if (static_cast<std::size_t>(posicion) > menu->hijos.size()) {
-      return unexpected(args.error("position", "the menu has only " +
-                                                   std::to_string(menu->hijos.size()) + " items"));
+      return unexpected(args.error(
+          "position", "the menu has only " + std::to_string(menu->hijos.size()) + " items"));
     }
     return poner_en(args, llamada, [posicion](Elemento&) { return std::size_t(posicion); });
   }
@@ -429,7 +483,8 @@ class FacultadDeMenus final : public Facultad {
   ResultadoDeComando quitar_en(const Argumentos& args, ContextoDeLlamada& llamada) {
     VELMOR_TOMAR(menu, con_hijos(args, llamada));
     VELMOR_TOMAR(posicion, args.entero("position", 0, INT32_MAX));
-    if (static_cast<std::size_t>(posicion) >= menu->hijos.size()) return Json::nulo();
+    if (static_cast<std::size_t>(posicion) >= menu->hijos.size())
+      return Json::nulo();
     const auto hijo = menu->hijos.begin() + static_cast<std::ptrdiff_t>(posicion);
     Json quitado = referencia(**hijo);
     menu->hijos.erase(hijo);
@@ -440,7 +495,8 @@ class FacultadDeMenus final : public Facultad {
   ResultadoDeComando elementos(const Argumentos& args, ContextoDeLlamada& llamada) {
     VELMOR_TOMAR(menu, con_hijos(args, llamada));
     std::vector<Json> lista;
-    for (const auto& hijo : menu->hijos) lista.push_back(referencia(*hijo));
+    for (const auto& hijo : menu->hijos)
+      lista.push_back(referencia(*hijo));
     return Json::lista(std::move(lista));
   }
 
@@ -448,7 +504,8 @@ class FacultadDeMenus final : public Facultad {
     VELMOR_TOMAR(menu, con_hijos(args, llamada));
     VELMOR_TOMAR(identificador, args.texto("id"));
     for (const auto& hijo : menu->hijos) {
-      if (hijo->identificador == identificador) return referencia(*hijo);
+      if (hijo->identificador == identificador)
+        return referencia(*hijo);
     }
     return Json::nulo();
   }
@@ -468,11 +525,12 @@ class FacultadDeMenus final : public Facultad {
     bool situado = false;
     if (auto en = args.miembro("at"); en && !en->es_nulo()) {
       const Argumentos at(*en, llamada.comando);
-      if (!en->es_objeto()) return unexpected(args.error("at", "an object {x, y} was expected"));
+      if (!en->es_objeto())
+        return unexpected(args.error("at", "an object {x, y} was expected"));
       VELMOR_TOMAR(x, at.numero("x"));
       VELMOR_TOMAR(y, at.numero("y"));
-      const graphene_point_t en_vista = GRAPHENE_POINT_INIT(static_cast<float>(x),
-                                                           static_cast<float>(y));
+      const graphene_point_t en_vista =
+          GRAPHENE_POINT_INIT(static_cast<float>(x), static_cast<float>(y));
       situado = gtk_widget_compute_point(GTK_WIDGET(ventana->vista), contenedor, &en_vista, &punto);
     } else {
       // At the pointer, as a context menu would be.
@@ -493,7 +551,8 @@ class FacultadDeMenus final : public Facultad {
       situado =
           gtk_widget_compute_point(GTK_WIDGET(ventana->ventana), contenedor, &en_ventana, &punto);
     }
-    if (!situado) return unexpected(std::string("the point is not inside the window"));
+    if (!situado)
+      return unexpected(std::string("the point is not inside the window"));
     auto modelo = modelo_de(*menu, *ventana);
     GtkWidget* emergente = gtk_popover_menu_new_from_model(G_MENU_MODEL(modelo.get()));
     gtk_widget_set_parent(emergente, contenedor);
@@ -511,11 +570,13 @@ class FacultadDeMenus final : public Facultad {
 
   ResultadoDeComando por_defecto(const Argumentos&, ContextoDeLlamada& llamada) {
     GMenuModel* modelo = menu_por_defecto_ ? menu_por_defecto_.get() : nucleo_->menu();
-    if (modelo == nullptr) return unexpected(std::string("the application has no default menu"));
+    if (modelo == nullptr)
+      return unexpected(std::string("the application has no default menu"));
     std::vector<std::shared_ptr<Elemento>> hechos;
     auto menu = importar(modelo, Clase::menu, "", llamada.ventana.etiqueta, hechos);
     if (!menu) {
-      for (const auto& e : hechos) recursos_->quitar(e->id);
+      for (const auto& e : hechos)
+        recursos_->quitar(e->id);
       return unexpected(menu.error());
     }
     return Json::lista({Json::entero((*menu)->id), Json::texto((*menu)->identificador)});
@@ -523,7 +584,8 @@ class FacultadDeMenus final : public Facultad {
 
   ResultadoDeComando como_menu_de_aplicacion(const Argumentos& args, ContextoDeLlamada& llamada) {
     VELMOR_TOMAR(menu, menu_raiz(args, llamada));
-    if (!menu_por_defecto_) menu_por_defecto_ = Ref<GMenuModel>::compartir(nucleo_->menu());
+    if (!menu_por_defecto_)
+      menu_por_defecto_ = Ref<GMenuModel>::compartir(nucleo_->menu());
     std::shared_ptr<Elemento> anterior = std::exchange(menu_de_aplicacion_, menu);
     refrescar();
     return anterior ? referencia(*anterior) : Json::nulo();
@@ -546,7 +608,8 @@ class FacultadDeMenus final : public Facultad {
   expected<std::shared_ptr<Elemento>, std::string> menu_raiz(const Argumentos& args,
                                                              ContextoDeLlamada& llamada) {
     auto menu = elemento_de(args, "rid", llamada);
-    if (!menu) return menu;
+    if (!menu)
+      return menu;
     if ((*menu)->clase != Clase::menu) {
       return unexpected("resource " + std::to_string((*menu)->id) + " is not a Menu");
     }
@@ -569,7 +632,8 @@ class FacultadDeMenus final : public Facultad {
   expected<std::shared_ptr<Elemento>, std::string> con_texto(const Argumentos& args,
                                                              ContextoDeLlamada& llamada) {
     auto e = elemento_de(args, "rid", llamada);
-    if (!e) return e;
+    if (!e)
+      return e;
     if ((*e)->clase == Clase::menu || (*e)->es_separador()) {
       return unexpected("resource " + std::to_string((*e)->id) + " has no text");
     }
@@ -598,7 +662,8 @@ class FacultadDeMenus final : public Facultad {
     std::string gtk;
     if (atajo) {
       auto leido = atajo_de_gtk(*atajo);
-      if (!leido) return unexpected(args.error("accelerator", leido.error()));
+      if (!leido)
+        return unexpected(args.error("accelerator", leido.error()));
       gtk = std::move(*leido);
     }
     e->atajo = std::move(gtk);
@@ -610,7 +675,8 @@ class FacultadDeMenus final : public Facultad {
   expected<std::shared_ptr<Elemento>, std::string> casilla(const Argumentos& args,
                                                            ContextoDeLlamada& llamada) {
     auto e = elemento_de(args, "rid", llamada);
-    if (!e) return e;
+    if (!e)
+      return e;
     if ((*e)->clase != Clase::casilla) {
       return unexpected("resource " + std::to_string((*e)->id) + " is not a Check item");
     }
@@ -638,9 +704,10 @@ class FacultadDeMenus final : public Facultad {
     VELMOR_TOMAR(icono, args.entero_opcional("icon", 1, UINT32_MAX));
     std::shared_ptr<Imagen> imagen;
     if (icono) {
-      imagen = recursos_->buscar<Imagen>(static_cast<std::uint32_t>(*icono),
-                                         llamada.ventana.etiqueta);
-      if (!imagen) return unexpected("there is no image " + std::to_string(*icono));
+      imagen =
+          recursos_->buscar<Imagen>(static_cast<std::uint32_t>(*icono), llamada.ventana.etiqueta);
+      if (!imagen)
+        return unexpected("there is no image " + std::to_string(*icono));
     }
     e->icono = std::move(imagen);
     refrescar();
@@ -661,7 +728,8 @@ class FacultadDeMenus final : public Facultad {
     auto menu = std::make_shared<Elemento>();
     menu->clase = clase;
     menu->texto = std::move(texto);
-    if (auto id = agregar(menu, ventana, hechos); !id) return unexpected(id.error());
+    if (auto id = agregar(menu, ventana, hechos); !id)
+      return unexpected(id.error());
     const int cuenta = g_menu_model_get_n_items(modelo);
     bool primera_seccion = true;
     for (int i = 0; i < cuenta; ++i) {
@@ -672,7 +740,8 @@ class FacultadDeMenus final : public Facultad {
       // Labels are stored without their mnemonic marks.
       std::string limpio;
       for (std::size_t k = 0; k < rotulo.size(); ++k) {
-        if (rotulo[k] == '_' && k + 1 < rotulo.size()) ++k;
+        if (rotulo[k] == '_' && k + 1 < rotulo.size())
+          ++k;
         limpio += rotulo[k];
       }
       if (GMenuModel* seccion = g_menu_model_get_item_link(modelo, i, G_MENU_LINK_SECTION)) {
@@ -689,16 +758,19 @@ class FacultadDeMenus final : public Facultad {
         primera_seccion = false;
         auto dentro = importar(seccion, Clase::submenu, "", ventana, hechos);
         g_object_unref(seccion);
-        if (!dentro) return dentro;
+        if (!dentro)
+          return dentro;
         // A section is flattened into its menu.
-        for (auto& hijo : (*dentro)->hijos) menu->hijos.push_back(hijo);
+        for (auto& hijo : (*dentro)->hijos)
+          menu->hijos.push_back(hijo);
         recursos_->quitar((*dentro)->id);
         continue;
       }
       if (GMenuModel* sub = g_menu_model_get_item_link(modelo, i, G_MENU_LINK_SUBMENU)) {
         auto submenu = importar(sub, Clase::submenu, limpio, ventana, hechos);
         g_object_unref(sub);
-        if (!submenu) return submenu;
+        if (!submenu)
+          return submenu;
         menu->hijos.push_back(*submenu);
         continue;
       }
@@ -711,15 +783,15 @@ class FacultadDeMenus final : public Facultad {
         elemento->accion_importada = accion;
         g_free(accion);
       }
-      elemento->destino_importado =
-          Variante(g_menu_model_get_item_attribute_value(modelo, i, G_MENU_ATTRIBUTE_TARGET,
-                                                         nullptr));
+      elemento->destino_importado = Variante(
+          g_menu_model_get_item_attribute_value(modelo, i, G_MENU_ATTRIBUTE_TARGET, nullptr));
       char* atajo = nullptr;
       if (g_menu_model_get_item_attribute(modelo, i, "accel", "s", &atajo)) {
         elemento->atajo = atajo;
         g_free(atajo);
       }
-      if (auto id = agregar(elemento, ventana, hechos); !id) return unexpected(id.error());
+      if (auto id = agregar(elemento, ventana, hechos); !id)
+        return unexpected(id.error());
       menu->hijos.push_back(elemento);
     }
     return menu;
@@ -729,7 +801,8 @@ class FacultadDeMenus final : public Facultad {
                                                const std::string& ventana,
                                                std::vector<std::shared_ptr<Elemento>>& hechos) {
     auto id = recursos_->agregar(e, ventana);
-    if (!id) return id;
+    if (!id)
+      return id;
     e->identificador = std::to_string(*id);
     hechos.push_back(e);
     return id;
@@ -738,7 +811,8 @@ class FacultadDeMenus final : public Facultad {
   // --- models, actions and the menu bar --------------------------------------------------
 
   void registrar_atajo(const Elemento& e) {
-    if (e.clase == Clase::predefinido) return;
+    if (e.clase == Clase::predefinido)
+      return;
     const std::string accion = std::string(grupo_de_acciones) + "." + e.nombre_de_accion();
     const char* atajos[] = {e.atajo.empty() ? nullptr : e.atajo.c_str(), nullptr};
     gtk_application_set_accels_for_action(nucleo_->aplicacion(), accion.c_str(), atajos);
@@ -768,8 +842,7 @@ class FacultadDeMenus final : public Facultad {
                    : g_simple_action_new(nombre.c_str(), nullptr);
       auto* activacion = new Activacion{this, ventana.etiqueta, e};
       g_signal_connect_data(
-          accion, "activate",
-          G_CALLBACK(+[](GSimpleAction* a, GVariant*, gpointer datos) {
+          accion, "activate", G_CALLBACK(+[](GSimpleAction* a, GVariant*, gpointer datos) {
             auto* act = static_cast<Activacion*>(datos);
             act->facultad->activar(*act, a);
           }),
@@ -789,7 +862,8 @@ class FacultadDeMenus final : public Facultad {
     auto raiz = Ref<GMenu>::adoptar(g_menu_new());
     auto seccion = Ref<GMenu>::adoptar(g_menu_new());
     const auto cerrar_seccion = [&] {
-      if (g_menu_model_get_n_items(G_MENU_MODEL(seccion.get())) == 0) return;
+      if (g_menu_model_get_n_items(G_MENU_MODEL(seccion.get())) == 0)
+        return;
       g_menu_append_section(raiz.get(), nullptr, G_MENU_MODEL(seccion.get()));
       seccion = Ref<GMenu>::adoptar(g_menu_new());
     };
@@ -826,12 +900,13 @@ class FacultadDeMenus final : public Facultad {
     } else {
       item = g_menu_item_new(texto.c_str(), accion_para(e, ventana).c_str());
     }
-    if (!e->atajo.empty()) g_menu_item_set_attribute(item, "accel", "s", e->atajo.c_str());
+    if (!e->atajo.empty())
+      g_menu_item_set_attribute(item, "accel", "s", e->atajo.c_str());
     if (e->clase == Clase::icono && e->icono) {
       GBytes* bytes = g_bytes_new(e->icono->rgba.data(), e->icono->rgba.size());
       GdkTexture* textura = gdk_memory_texture_new(
-          static_cast<int>(e->icono->ancho), static_cast<int>(e->icono->alto),
-          GDK_MEMORY_R8G8B8A8, bytes, static_cast<gsize>(e->icono->ancho) * 4);
+          static_cast<int>(e->icono->ancho), static_cast<int>(e->icono->alto), GDK_MEMORY_R8G8B8A8,
+          bytes, static_cast<gsize>(e->icono->ancho) * 4);
       g_bytes_unref(bytes);
       g_menu_item_set_icon(item, G_ICON(textura));
       g_object_unref(textura);
@@ -843,12 +918,14 @@ class FacultadDeMenus final : public Facultad {
   // for which no page set one keeps the default menu.
   void refrescar() {
     for (const auto& [etiqueta, registro] : nucleo_->ventanas()) {
-      if (registro->liberada) continue;
+      if (registro->liberada)
+        continue;
       std::shared_ptr<Elemento> menu = menu_de_aplicacion_;
       if (const auto propio = menus_de_ventana_.find(etiqueta); propio != menus_de_ventana_.end()) {
         menu = propio->second;
       }
-      if (!menu) continue;
+      if (!menu)
+        continue;
       auto modelo = modelo_de(*menu, *registro);
       poner_barra(*registro, G_MENU_MODEL(modelo.get()));
       if (menu == menu_de_aplicacion_) {
@@ -863,7 +940,8 @@ class FacultadDeMenus final : public Facultad {
       return;
     }
     GtkWidget* caja = gtk_widget_get_parent(GTK_WIDGET(ventana.vista));
-    if (caja == nullptr || !GTK_IS_BOX(caja)) return;
+    if (caja == nullptr || !GTK_IS_BOX(caja))
+      return;
     ventana.barra_de_menu = gtk_popover_menu_bar_new_from_model(modelo);
     gtk_box_prepend(GTK_BOX(caja), ventana.barra_de_menu);
   }
@@ -873,13 +951,27 @@ class FacultadDeMenus final : public Facultad {
       webkit_web_view_execute_editing_command(ventana.vista, orden);
     };
     switch (accion) {
-      case Accion::copiar: editar(WEBKIT_EDITING_COMMAND_COPY); break;
-      case Accion::cortar: editar(WEBKIT_EDITING_COMMAND_CUT); break;
-      case Accion::pegar: editar(WEBKIT_EDITING_COMMAND_PASTE); break;
-      case Accion::seleccionar_todo: editar(WEBKIT_EDITING_COMMAND_SELECT_ALL); break;
-      case Accion::deshacer: editar(WEBKIT_EDITING_COMMAND_UNDO); break;
-      case Accion::rehacer: editar(WEBKIT_EDITING_COMMAND_REDO); break;
-      case Accion::minimizar: gtk_window_minimize(ventana.ventana); break;
+      case Accion::copiar:
+        editar(WEBKIT_EDITING_COMMAND_COPY);
+        break;
+      case Accion::cortar:
+        editar(WEBKIT_EDITING_COMMAND_CUT);
+        break;
+      case Accion::pegar:
+        editar(WEBKIT_EDITING_COMMAND_PASTE);
+        break;
+      case Accion::seleccionar_todo:
+        editar(WEBKIT_EDITING_COMMAND_SELECT_ALL);
+        break;
+      case Accion::deshacer:
+        editar(WEBKIT_EDITING_COMMAND_UNDO);
+        break;
+      case Accion::rehacer:
+        editar(WEBKIT_EDITING_COMMAND_REDO);
+        break;
+      case Accion::minimizar:
+        gtk_window_minimize(ventana.ventana);
+        break;
       case Accion::maximizar:
         if (gtk_window_is_maximized(ventana.ventana)) {
           gtk_window_unmaximize(ventana.ventana);
@@ -894,12 +986,16 @@ class FacultadDeMenus final : public Facultad {
           gtk_window_fullscreen(ventana.ventana);
         }
         break;
-      case Accion::cerrar_ventana: nucleo_->pedir_cierre(ventana.etiqueta); break;
-      case Accion::salir: nucleo_->salir_ahora(); break;
+      case Accion::cerrar_ventana:
+        nucleo_->pedir_cierre(ventana.etiqueta);
+        break;
+      case Accion::salir:
+        nucleo_->salir_ahora();
+        break;
       case Accion::acerca_de: {
         const auto& identidad = nucleo_->contexto().identidad;
-        gtk_show_about_dialog(ventana.ventana, "program-name", identidad.nombre.c_str(),
-                              "version", identidad.version.texto.c_str(), nullptr);
+        gtk_show_about_dialog(ventana.ventana, "program-name", identidad.nombre.c_str(), "version",
+                              identidad.version.texto.c_str(), nullptr);
         break;
       }
       case Accion::separador:
@@ -947,6 +1043,8 @@ const Comando<M> M::tabla_de_comandos[22] = {
 
 }  // namespace
 
-std::unique_ptr<Facultad> crear_facultad_de_menus() { return std::make_unique<FacultadDeMenus>(); }
+std::unique_ptr<Facultad> crear_facultad_de_menus() {
+  return std::make_unique<FacultadDeMenus>();
+}
 
 }  // namespace velmor::shell

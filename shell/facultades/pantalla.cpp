@@ -1,8 +1,8 @@
 #include "shell/facultades/pantalla.hpp"
 
-#include <gdk/x11/gdkx.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <gdk/x11/gdkx.h>
 
 #include <vector>
 
@@ -12,11 +12,14 @@ namespace {
 constexpr const char* sin_posiciones =
     "screen positions are not known to applications on this windowing system";
 
-bool es_x11(GdkDisplay* pantalla) { return pantalla != nullptr && GDK_IS_X11_DISPLAY(pantalla); }
+bool es_x11(GdkDisplay* pantalla) {
+  return pantalla != nullptr && GDK_IS_X11_DISPLAY(pantalla);
+}
 
 GdkSurface* superficie_x11(GtkWindow* ventana) {
   GdkSurface* superficie = gtk_native_get_surface(GTK_NATIVE(ventana));
-  if (superficie == nullptr || !GDK_IS_X11_SURFACE(superficie)) return nullptr;
+  if (superficie == nullptr || !GDK_IS_X11_SURFACE(superficie))
+    return nullptr;
   return superficie;
 }
 
@@ -32,18 +35,21 @@ std::vector<long> propiedad_cardinal(GdkDisplay* pantalla, Window ventana, const
   unsigned char* datos = nullptr;
   std::vector<long> valores;
   gdk_x11_display_error_trap_push(pantalla);
-  const int estado = XGetWindowProperty(x, ventana, atomo, 0, 64, False, tipo, &tipo_real,
-                                        &formato, &cuenta, &restante, &datos);
+  const int estado = XGetWindowProperty(x, ventana, atomo, 0, 64, False, tipo, &tipo_real, &formato,
+                                        &cuenta, &restante, &datos);
   gdk_x11_display_error_trap_pop_ignored(pantalla);
   if (estado == Success && datos != nullptr && formato == 32 && tipo_real == tipo) {
     const long* largos = reinterpret_cast<const long*>(datos);
     valores.assign(largos, largos + cuenta);
   }
-  if (datos != nullptr) XFree(datos);
+  if (datos != nullptr)
+    XFree(datos);
   return valores;
 }
 
-int redondear(double valor) { return static_cast<int>(valor < 0 ? valor - 0.5 : valor + 0.5); }
+int redondear(double valor) {
+  return static_cast<int>(valor < 0 ? valor - 0.5 : valor + 0.5);
+}
 
 }  // namespace
 
@@ -52,10 +58,13 @@ Json a_json(Punto punto) {
 }
 
 Json a_json(Tamano tamano) {
-  return Json::objeto({{"width", Json::entero(tamano.ancho)}, {"height", Json::entero(tamano.alto)}});
+  return Json::objeto(
+      {{"width", Json::entero(tamano.ancho)}, {"height", Json::entero(tamano.alto)}});
 }
 
-int escala(GtkWidget* widget) { return gtk_widget_get_scale_factor(widget); }
+int escala(GtkWidget* widget) {
+  return gtk_widget_get_scale_factor(widget);
+}
 
 Tamano tamano_fisico(GtkWidget* widget) {
   const int factor = escala(widget);
@@ -65,26 +74,29 @@ Tamano tamano_fisico(GtkWidget* widget) {
 Punto posicion_en_la_ventana(GtkWidget* widget, GtkWindow* ventana) {
   graphene_point_t origen = GRAPHENE_POINT_INIT(0, 0);
   graphene_point_t punto = GRAPHENE_POINT_INIT(0, 0);
-  if (!gtk_widget_compute_point(widget, GTK_WIDGET(ventana), &origen, &punto)) return {};
+  if (!gtk_widget_compute_point(widget, GTK_WIDGET(ventana), &origen, &punto))
+    return {};
   const int factor = escala(GTK_WIDGET(ventana));
   return {redondear(punto.x * factor), redondear(punto.y * factor)};
 }
 
 expected<Punto, std::string> origen_de_la_ventana(GtkWindow* ventana) {
   GdkDisplay* pantalla = gtk_widget_get_display(GTK_WIDGET(ventana));
-  if (!es_x11(pantalla)) return unexpected(std::string(sin_posiciones));
+  if (!es_x11(pantalla))
+    return unexpected(std::string(sin_posiciones));
   GdkSurface* superficie = superficie_x11(ventana);
-  if (superficie == nullptr) return unexpected(std::string("the window is not shown yet"));
+  if (superficie == nullptr)
+    return unexpected(std::string("the window is not shown yet"));
   Display* x = gdk_x11_display_get_xdisplay(pantalla);
   const Window propia = gdk_x11_surface_get_xid(superficie);
   int rx = 0;
   int ry = 0;
   Window hija = None;
   gdk_x11_display_error_trap_push(pantalla);
-  const Bool hecho =
-      XTranslateCoordinates(x, propia, DefaultRootWindow(x), 0, 0, &rx, &ry, &hija);
+  const Bool hecho = XTranslateCoordinates(x, propia, DefaultRootWindow(x), 0, 0, &rx, &ry, &hija);
   const int error = gdk_x11_display_error_trap_pop(pantalla);
-  if (!hecho || error != 0) return unexpected(std::string("the X server did not tell"));
+  if (!hecho || error != 0)
+    return unexpected(std::string("the X server did not tell"));
   // The surface may be larger than the window by the shadow GTK draws around it.
   double sx = 0;
   double sy = 0;
@@ -96,18 +108,21 @@ expected<Punto, std::string> origen_de_la_ventana(GtkWindow* ventana) {
 Marco marco_del_gestor(GtkWindow* ventana) {
   GdkDisplay* pantalla = gtk_widget_get_display(GTK_WIDGET(ventana));
   GdkSurface* superficie = es_x11(pantalla) ? superficie_x11(ventana) : nullptr;
-  if (superficie == nullptr) return {};
+  if (superficie == nullptr)
+    return {};
   const auto valores = propiedad_cardinal(pantalla, gdk_x11_surface_get_xid(superficie),
                                           "_NET_FRAME_EXTENTS", XA_CARDINAL);
-  if (valores.size() != 4) return {};
-  return {static_cast<int>(valores[0]), static_cast<int>(valores[1]),
-          static_cast<int>(valores[2]), static_cast<int>(valores[3])};
+  if (valores.size() != 4)
+    return {};
+  return {static_cast<int>(valores[0]), static_cast<int>(valores[1]), static_cast<int>(valores[2]),
+          static_cast<int>(valores[3])};
 }
 
 expected<Punto, std::string> posicion_del_puntero(GdkDisplay* pantalla) {
   if (!es_x11(pantalla)) {
-    return unexpected(std::string("the pointer's screen position is not known to applications "
-                                  "on this windowing system"));
+    return unexpected(
+        std::string("the pointer's screen position is not known to applications "
+                    "on this windowing system"));
   }
   Display* x = gdk_x11_display_get_xdisplay(pantalla);
   Window raiz = None;
@@ -126,15 +141,18 @@ expected<Punto, std::string> posicion_del_puntero(GdkDisplay* pantalla) {
 expected<bool, std::string> siempre_encima(GtkWindow* ventana) {
   GdkDisplay* pantalla = gtk_widget_get_display(GTK_WIDGET(ventana));
   if (!es_x11(pantalla)) {
-    return unexpected(std::string("this windowing system does not tell applications how their "
-                                  "windows are stacked"));
+    return unexpected(
+        std::string("this windowing system does not tell applications how their "
+                    "windows are stacked"));
   }
   GdkSurface* superficie = superficie_x11(ventana);
-  if (superficie == nullptr) return false;
+  if (superficie == nullptr)
+    return false;
   const Atom arriba = gdk_x11_get_xatom_by_name_for_display(pantalla, "_NET_WM_STATE_ABOVE");
   for (long estado : propiedad_cardinal(pantalla, gdk_x11_surface_get_xid(superficie),
                                         "_NET_WM_STATE", XA_ATOM)) {
-    if (static_cast<Atom>(estado) == arriba) return true;
+    if (static_cast<Atom>(estado) == arriba)
+      return true;
   }
   return false;
 }
@@ -150,8 +168,9 @@ Json monitor_a_json(GdkMonitor* monitor) {
   if (GDK_IS_X11_MONITOR(monitor)) {
     GdkRectangle trabajo;
     gdk_x11_monitor_get_workarea(monitor, &trabajo);
-    area = Json::objeto({{"position", a_json(Punto{trabajo.x * factor, trabajo.y * factor})},
-                         {"size", a_json(Tamano{trabajo.width * factor, trabajo.height * factor})}});
+    area =
+        Json::objeto({{"position", a_json(Punto{trabajo.x * factor, trabajo.y * factor})},
+                      {"size", a_json(Tamano{trabajo.width * factor, trabajo.height * factor})}});
   }
   return Json::objeto({
       {"name", nombre != nullptr ? Json::texto(nombre) : Json::nulo()},
@@ -164,7 +183,8 @@ Json monitor_a_json(GdkMonitor* monitor) {
 
 GdkMonitor* monitor_de_la_ventana(GtkWindow* ventana) {
   GdkSurface* superficie = gtk_native_get_surface(GTK_NATIVE(ventana));
-  if (superficie == nullptr) return nullptr;
+  if (superficie == nullptr)
+    return nullptr;
   return gdk_display_get_monitor_at_surface(gtk_widget_get_display(GTK_WIDGET(ventana)),
                                             superficie);
 }
@@ -174,7 +194,8 @@ expected<GdkMonitor*, std::string> monitor_principal(GdkDisplay* pantalla) {
     return unexpected(std::string("this windowing system names no primary monitor"));
   }
   GdkMonitor* monitor = gdk_x11_display_get_primary_monitor(pantalla);
-  if (monitor == nullptr) return unexpected(std::string("the display has no monitor"));
+  if (monitor == nullptr)
+    return unexpected(std::string("the display has no monitor"));
   return monitor;
 }
 

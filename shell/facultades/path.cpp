@@ -23,10 +23,15 @@ namespace velmor::shell {
 namespace {
 
 enum class Base {
-  datos, configuracion, cache, ejecucion, temporal, personal,
-  especial,     // one of the user's special folders
+  datos,
+  configuracion,
+  cache,
+  ejecucion,
+  temporal,
+  personal,
+  especial,          // one of the user's special folders
   de_la_aplicacion,  // a base folder followed by the identifier
-  sin_carpeta,  // none on this desktop
+  sin_carpeta,       // none on this desktop
 };
 
 struct Carpeta {
@@ -55,7 +60,11 @@ constexpr std::array<Carpeta, 23> carpetas = {{
     {"runtime", Base::ejecucion},
     {"template", Base::especial, Base::sin_carpeta, G_USER_DIRECTORY_TEMPLATES},
     {"video", Base::especial, Base::sin_carpeta, G_USER_DIRECTORY_VIDEOS},
-    {"resource", Base::sin_carpeta, Base::sin_carpeta, G_USER_N_DIRECTORIES, {},
+    {"resource",
+     Base::sin_carpeta,
+     Base::sin_carpeta,
+     G_USER_N_DIRECTORIES,
+     {},
      "the application has no resource folder: its files are compiled into the program"},
     {"temp", Base::temporal},
     {"appConfig", Base::de_la_aplicacion, Base::configuracion},
@@ -65,17 +74,26 @@ constexpr std::array<Carpeta, 23> carpetas = {{
     {"appLog", Base::de_la_aplicacion, Base::datos, G_USER_N_DIRECTORIES, "logs"},
 }};
 
-std::string texto_o_vacio(const char* texto) { return texto == nullptr ? "" : texto; }
+std::string texto_o_vacio(const char* texto) {
+  return texto == nullptr ? "" : texto;
+}
 
 std::string carpeta_base(Base base) {
   switch (base) {
-    case Base::datos: return texto_o_vacio(g_get_user_data_dir());
-    case Base::configuracion: return texto_o_vacio(g_get_user_config_dir());
-    case Base::cache: return texto_o_vacio(g_get_user_cache_dir());
-    case Base::ejecucion: return texto_o_vacio(g_get_user_runtime_dir());
-    case Base::temporal: return texto_o_vacio(g_get_tmp_dir());
-    case Base::personal: return texto_o_vacio(g_get_home_dir());
-    default: return "";
+    case Base::datos:
+      return texto_o_vacio(g_get_user_data_dir());
+    case Base::configuracion:
+      return texto_o_vacio(g_get_user_config_dir());
+    case Base::cache:
+      return texto_o_vacio(g_get_user_cache_dir());
+    case Base::ejecucion:
+      return texto_o_vacio(g_get_user_runtime_dir());
+    case Base::temporal:
+      return texto_o_vacio(g_get_tmp_dir());
+    case Base::personal:
+      return texto_o_vacio(g_get_home_dir());
+    default:
+      return "";
   }
 }
 
@@ -97,16 +115,18 @@ class FacultadDeRutas final : public Facultad {
     VELMOR_TOMAR(ruta, args.texto_opcional("path"));
     const Carpeta* carpeta = nullptr;
     for (const Carpeta& c : carpetas) {
-      if (c.nombre == nombre) carpeta = &c;
+      if (c.nombre == nombre)
+        carpeta = &c;
     }
     if (carpeta == nullptr) {
       std::string conocidas;
       for (const Carpeta& c : carpetas) {
-        if (!conocidas.empty()) conocidas += ", ";
+        if (!conocidas.empty())
+          conocidas += ", ";
         conocidas += c.nombre;
       }
-      return unexpected(args.error("directory", "unknown folder \"" + nombre + "\"; one of " +
-                                                    conocidas + " was expected"));
+      return unexpected(args.error(
+          "directory", "unknown folder \"" + nombre + "\"; one of " + conocidas + " was expected"));
     }
     std::string base;
     switch (carpeta->base) {
@@ -126,7 +146,8 @@ class FacultadDeRutas final : public Facultad {
       default:
         base = carpeta_base(carpeta->base);
     }
-    if (base.empty()) return unexpected("the " + nombre + " folder is not known on this desktop");
+    if (base.empty())
+      return unexpected("the " + nombre + " folder is not known on this desktop");
     const std::string partes[] = {base, std::string(carpeta->debajo), ruta.value_or("")};
     return Json::texto(rutas::unir(partes));
   }
@@ -191,6 +212,8 @@ const Comando<FacultadDeRutas> FacultadDeRutas::tabla_de_comandos[9] = {
 };
 }  // namespace
 
-std::unique_ptr<Facultad> crear_facultad_de_rutas() { return std::make_unique<FacultadDeRutas>(); }
+std::unique_ptr<Facultad> crear_facultad_de_rutas() {
+  return std::make_unique<FacultadDeRutas>();
+}
 
 }  // namespace velmor::shell

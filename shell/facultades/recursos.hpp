@@ -38,7 +38,8 @@ class TablaDeRecursos {
   template <class T>
   std::shared_ptr<T> buscar(std::uint32_t id, std::string_view ventana) const {
     const auto it = recursos_.find(id);
-    if (it == recursos_.end() || it->second->ventana != ventana) return nullptr;
+    if (it == recursos_.end() || it->second->ventana != ventana)
+      return nullptr;
     return std::dynamic_pointer_cast<T>(it->second);
   }
 

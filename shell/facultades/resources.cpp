@@ -11,7 +11,8 @@ namespace velmor::shell {
 expected<std::uint32_t, std::string> TablaDeRecursos::agregar(std::shared_ptr<Recurso> recurso,
                                                               std::string_view ventana) {
   auto cuenta = por_ventana_.find(ventana);
-  if (cuenta == por_ventana_.end()) cuenta = por_ventana_.emplace(std::string(ventana), 0).first;
+  if (cuenta == por_ventana_.end())
+    cuenta = por_ventana_.emplace(std::string(ventana), 0).first;
   if (cuenta->second >= recursos_por_ventana) {
     return unexpected("too many resources: close some first (at most " +
                       std::to_string(recursos_por_ventana) + " per window)");
@@ -26,7 +27,8 @@ expected<std::uint32_t, std::string> TablaDeRecursos::agregar(std::shared_ptr<Re
 
 bool TablaDeRecursos::quitar(std::uint32_t id) {
   const auto it = recursos_.find(id);
-  if (it == recursos_.end()) return false;
+  if (it == recursos_.end())
+    return false;
   if (const auto cuenta = por_ventana_.find(it->second->ventana); cuenta != por_ventana_.end()) {
     --cuenta->second;
   }
@@ -43,7 +45,8 @@ void TablaDeRecursos::quitar_de_la_ventana(std::string_view ventana) {
 
 ResultadoDeComando FacultadDeRecursos::invocar(std::string_view comando, const Json& argumentos,
                                                ContextoDeLlamada& llamada) {
-  if (comando != "close") return Facultad::invocar(comando, argumentos, llamada);
+  if (comando != "close")
+    return Facultad::invocar(comando, argumentos, llamada);
   const Argumentos args(argumentos, llamada.comando);
   VELMOR_TOMAR(id, args.entero("rid", 1, UINT32_MAX));
   if (!tabla_.buscar<Recurso>(static_cast<std::uint32_t>(id), llamada.ventana.etiqueta)) {

@@ -6,23 +6,28 @@ namespace velmor::shell::rutas {
 namespace {
 
 std::string_view sin_barras_finales(std::string_view ruta) {
-  while (ruta.size() > 1 && ruta.back() == '/') ruta.remove_suffix(1);
+  while (ruta.size() > 1 && ruta.back() == '/')
+    ruta.remove_suffix(1);
   return ruta;
 }
 
 }  // namespace
 
-bool es_absoluta(std::string_view ruta) { return !ruta.empty() && ruta.front() == '/'; }
+bool es_absoluta(std::string_view ruta) {
+  return !ruta.empty() && ruta.front() == '/';
+}
 
 std::string normalizar(std::string_view ruta) {
-  if (ruta.empty()) return ".";
+  if (ruta.empty())
+    return ".";
   const bool absoluta = es_absoluta(ruta);
   const bool barra_final = ruta.back() == '/';
   std::vector<std::string_view> segmentos;
   std::size_t inicio = 0;
   while (inicio <= ruta.size()) {
     std::size_t fin = ruta.find('/', inicio);
-    if (fin == std::string_view::npos) fin = ruta.size();
+    if (fin == std::string_view::npos)
+      fin = ruta.size();
     const std::string_view segmento = ruta.substr(inicio, fin - inicio);
     if (segmento == "..") {
       if (!segmentos.empty() && segmentos.back() != "..") {
@@ -37,19 +42,24 @@ std::string normalizar(std::string_view ruta) {
   }
   std::string resultado = absoluta ? "/" : "";
   for (std::size_t i = 0; i < segmentos.size(); ++i) {
-    if (i > 0) resultado += '/';
+    if (i > 0)
+      resultado += '/';
     resultado += segmentos[i];
   }
-  if (resultado.empty()) return barra_final ? "./" : ".";
-  if (barra_final && resultado != "/") resultado += '/';
+  if (resultado.empty())
+    return barra_final ? "./" : ".";
+  if (barra_final && resultado != "/")
+    resultado += '/';
   return resultado;
 }
 
 std::string unir(std::span<const std::string> partes) {
   std::string unida;
   for (const std::string& parte : partes) {
-    if (parte.empty()) continue;
-    if (!unida.empty()) unida += '/';
+    if (parte.empty())
+      continue;
+    if (!unida.empty())
+      unida += '/';
     unida += parte;
   }
   return unida.empty() ? "." : normalizar(unida);
@@ -58,9 +68,11 @@ std::string unir(std::span<const std::string> partes) {
 std::string resolver(std::span<const std::string> partes, std::string_view carpeta_actual) {
   std::string resuelta;
   for (auto parte = partes.rbegin(); parte != partes.rend(); ++parte) {
-    if (parte->empty()) continue;
+    if (parte->empty())
+      continue;
     resuelta = resuelta.empty() ? *parte : *parte + "/" + resuelta;
-    if (es_absoluta(*parte)) break;
+    if (es_absoluta(*parte))
+      break;
   }
   if (!es_absoluta(resuelta)) {
     resuelta = resuelta.empty() ? std::string(carpeta_actual)
@@ -72,18 +84,22 @@ std::string resolver(std::span<const std::string> partes, std::string_view carpe
 }
 
 std::string carpeta(std::string_view ruta) {
-  if (ruta.empty()) return ".";
+  if (ruta.empty())
+    return ".";
   ruta = sin_barras_finales(ruta);
-  if (ruta == "/") return "/";
+  if (ruta == "/")
+    return "/";
   const auto barra = ruta.rfind('/');
-  if (barra == std::string_view::npos) return ".";
+  if (barra == std::string_view::npos)
+    return ".";
   const std::string_view delante = sin_barras_finales(ruta.substr(0, barra));
   return delante.empty() ? "/" : std::string(delante);
 }
 
 std::string nombre_base(std::string_view ruta, std::string_view sufijo) {
   ruta = sin_barras_finales(ruta);
-  if (ruta == "/") return "";
+  if (ruta == "/")
+    return "";
   const auto barra = ruta.rfind('/');
   std::string_view nombre = barra == std::string_view::npos ? ruta : ruta.substr(barra + 1);
   if (!sufijo.empty() && nombre.size() > sufijo.size() && nombre.ends_with(sufijo)) {
@@ -95,8 +111,10 @@ std::string nombre_base(std::string_view ruta, std::string_view sufijo) {
 std::string extension(std::string_view ruta) {
   const std::string nombre = nombre_base(ruta);
   const auto punto = nombre.rfind('.');
-  if (punto == std::string::npos) return "";
-  if (nombre.find_first_not_of('.') > punto) return "";  // only leading dots
+  if (punto == std::string::npos)
+    return "";
+  if (nombre.find_first_not_of('.') > punto)
+    return "";  // only leading dots
   return nombre.substr(punto);
 }
 

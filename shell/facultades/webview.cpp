@@ -29,8 +29,10 @@ class FacultadDeVistasWeb final : public Facultad {
   static expected<RegistroDeVentana*, std::string> destino(const Argumentos& args,
                                                            ContextoDeLlamada& llamada) {
     auto etiqueta = args.texto_opcional("label");
-    if (!etiqueta) return unexpected(etiqueta.error());
-    if (!*etiqueta) return &llamada.ventana;
+    if (!etiqueta)
+      return unexpected(etiqueta.error());
+    if (!*etiqueta)
+      return &llamada.ventana;
     RegistroDeVentana* registro = llamada.nucleo.ventana(**etiqueta);
     if (registro == nullptr || registro->liberada) {
       return unexpected("there is no web view labelled `" + **etiqueta + "`");
@@ -41,7 +43,8 @@ class FacultadDeVistasWeb final : public Facultad {
   ResultadoDeComando todas(const Argumentos&, ContextoDeLlamada& llamada) {
     std::vector<Json> vistas;
     for (const auto& [etiqueta, registro] : llamada.nucleo.ventanas()) {
-      if (registro->liberada) continue;
+      if (registro->liberada)
+        continue;
       vistas.push_back(
           Json::objeto({{"label", Json::texto(etiqueta)}, {"windowLabel", Json::texto(etiqueta)}}));
     }
@@ -50,14 +53,16 @@ class FacultadDeVistasWeb final : public Facultad {
 
   ResultadoDeComando posicion(const Argumentos& args, ContextoDeLlamada& llamada) {
     auto registro = destino(args, llamada);
-    if (!registro) return unexpected(registro.error());
+    if (!registro)
+      return unexpected(registro.error());
     return pantalla::a_json(
         pantalla::posicion_en_la_ventana(GTK_WIDGET((*registro)->vista), (*registro)->ventana));
   }
 
   ResultadoDeComando tamano(const Argumentos& args, ContextoDeLlamada& llamada) {
     auto registro = destino(args, llamada);
-    if (!registro) return unexpected(registro.error());
+    if (!registro)
+      return unexpected(registro.error());
     return pantalla::a_json(pantalla::tamano_fisico(GTK_WIDGET((*registro)->vista)));
   }
 

@@ -52,8 +52,10 @@ class FacultadDeVentanas final : public Facultad {
   static expected<RegistroDeVentana*, std::string> destino(const Argumentos& args,
                                                            ContextoDeLlamada& llamada) {
     auto etiqueta = args.texto_opcional("label");
-    if (!etiqueta) return unexpected(etiqueta.error());
-    if (!*etiqueta) return &llamada.ventana;
+    if (!etiqueta)
+      return unexpected(etiqueta.error());
+    if (!*etiqueta)
+      return &llamada.ventana;
     RegistroDeVentana* registro = llamada.nucleo.ventana(**etiqueta);
     if (registro == nullptr || registro->liberada) {
       return unexpected("there is no window labelled `" + **etiqueta + "`");
@@ -65,7 +67,8 @@ class FacultadDeVentanas final : public Facultad {
   static ResultadoDeComando sobre(const Argumentos& args, ContextoDeLlamada& llamada,
                                   Pregunta pregunta) {
     auto registro = destino(args, llamada);
-    if (!registro) return unexpected(registro.error());
+    if (!registro)
+      return unexpected(registro.error());
     return pregunta(**registro);
   }
 
@@ -78,7 +81,8 @@ class FacultadDeVentanas final : public Facultad {
   ResultadoDeComando todas(const Argumentos&, ContextoDeLlamada& llamada) {
     std::vector<Json> etiquetas;
     for (const auto& [etiqueta, registro] : llamada.nucleo.ventanas()) {
-      if (!registro->liberada) etiquetas.push_back(Json::texto(etiqueta));
+      if (!registro->liberada)
+        etiquetas.push_back(Json::texto(etiqueta));
     }
     return Json::lista(std::move(etiquetas));
   }
@@ -92,7 +96,8 @@ class FacultadDeVentanas final : public Facultad {
   ResultadoDeComando posicion_interior(const Argumentos& args, ContextoDeLlamada& llamada) {
     return sobre(args, llamada, [](RegistroDeVentana& r) -> ResultadoDeComando {
       auto origen = pantalla::origen_de_la_ventana(r.ventana);
-      if (!origen) return unexpected(origen.error());
+      if (!origen)
+        return unexpected(origen.error());
       const auto dentro = pantalla::posicion_en_la_ventana(GTK_WIDGET(r.vista), r.ventana);
       return pantalla::a_json(pantalla::Punto{origen->x + dentro.x, origen->y + dentro.y});
     });
@@ -101,9 +106,11 @@ class FacultadDeVentanas final : public Facultad {
   ResultadoDeComando posicion_exterior(const Argumentos& args, ContextoDeLlamada& llamada) {
     return sobre(args, llamada, [](RegistroDeVentana& r) -> ResultadoDeComando {
       auto origen = pantalla::origen_de_la_ventana(r.ventana);
-      if (!origen) return unexpected(origen.error());
+      if (!origen)
+        return unexpected(origen.error());
       const auto marco = pantalla::marco_del_gestor(r.ventana);
-      return pantalla::a_json(pantalla::Punto{origen->x - marco.izquierda, origen->y - marco.arriba});
+      return pantalla::a_json(
+          pantalla::Punto{origen->x - marco.izquierda, origen->y - marco.arriba});
     });
   }
 
@@ -125,11 +132,14 @@ class FacultadDeVentanas final : public Facultad {
 
   template <bool (*Leer)(RegistroDeVentana&)>
   ResultadoDeComando booleano(const Argumentos& args, ContextoDeLlamada& llamada) {
-    return sobre(args, llamada,
-                 [](RegistroDeVentana& r) -> ResultadoDeComando { return Json::booleano(Leer(r)); });
+    return sobre(args, llamada, [](RegistroDeVentana& r) -> ResultadoDeComando {
+      return Json::booleano(Leer(r));
+    });
   }
 
-  static bool pantalla_completa(RegistroDeVentana& r) { return gtk_window_is_fullscreen(r.ventana); }
+  static bool pantalla_completa(RegistroDeVentana& r) {
+    return gtk_window_is_fullscreen(r.ventana);
+  }
   static bool minimizada(RegistroDeVentana& r) { return estado(r, GDK_TOPLEVEL_STATE_MINIMIZED); }
   static bool maximizada(RegistroDeVentana& r) { return gtk_window_is_maximized(r.ventana); }
   static bool activa(RegistroDeVentana& r) { return gtk_window_is_active(r.ventana); }
@@ -137,7 +147,9 @@ class FacultadDeVentanas final : public Facultad {
   static bool redimensionable(RegistroDeVentana& r) { return gtk_window_get_resizable(r.ventana); }
   static bool minimizable(RegistroDeVentana&) { return true; }
   static bool cerrable(RegistroDeVentana& r) { return gtk_window_get_deletable(r.ventana); }
-  static bool visible(RegistroDeVentana& r) { return gtk_widget_get_visible(GTK_WIDGET(r.ventana)); }
+  static bool visible(RegistroDeVentana& r) {
+    return gtk_widget_get_visible(GTK_WIDGET(r.ventana));
+  }
   static bool habilitada(RegistroDeVentana& r) {
     return gtk_widget_get_sensitive(GTK_WIDGET(r.ventana));
   }
@@ -159,7 +171,8 @@ class FacultadDeVentanas final : public Facultad {
   ResultadoDeComando monitor_principal(const Argumentos& args, ContextoDeLlamada& llamada) {
     return sobre(args, llamada, [](RegistroDeVentana& r) -> ResultadoDeComando {
       auto monitor = pantalla::monitor_principal(gtk_widget_get_display(GTK_WIDGET(r.ventana)));
-      if (!monitor) return unexpected(monitor.error());
+      if (!monitor)
+        return unexpected(monitor.error());
       return pantalla::monitor_a_json(*monitor);
     });
   }
@@ -183,7 +196,8 @@ class FacultadDeVentanas final : public Facultad {
   ResultadoDeComando puntero(const Argumentos& args, ContextoDeLlamada& llamada) {
     return sobre(args, llamada, [](RegistroDeVentana& r) -> ResultadoDeComando {
       auto punto = pantalla::posicion_del_puntero(gtk_widget_get_display(GTK_WIDGET(r.ventana)));
-      if (!punto) return unexpected(punto.error());
+      if (!punto)
+        return unexpected(punto.error());
       return pantalla::a_json(*punto);
     });
   }
@@ -193,8 +207,8 @@ class FacultadDeVentanas final : public Facultad {
       GtkSettings* ajustes = gtk_widget_get_settings(GTK_WIDGET(r.ventana));
       gboolean oscuro = FALSE;
       char* nombre = nullptr;
-      g_object_get(ajustes, "gtk-application-prefer-dark-theme", &oscuro, "gtk-theme-name",
-                   &nombre, nullptr);
+      g_object_get(ajustes, "gtk-application-prefer-dark-theme", &oscuro, "gtk-theme-name", &nombre,
+                   nullptr);
       // A theme's dark variant is named "<theme>-dark" or "<theme>:dark".
       const std::string_view tema = nombre == nullptr ? "" : nombre;
       const bool variante_oscura = tema.ends_with("-dark") || tema.ends_with(":dark");
@@ -206,7 +220,8 @@ class FacultadDeVentanas final : public Facultad {
   ResultadoDeComando encima(const Argumentos& args, ContextoDeLlamada& llamada) {
     return sobre(args, llamada, [](RegistroDeVentana& r) -> ResultadoDeComando {
       auto arriba = pantalla::siempre_encima(r.ventana);
-      if (!arriba) return unexpected(arriba.error());
+      if (!arriba)
+        return unexpected(arriba.error());
       return Json::booleano(*arriba);
     });
   }

@@ -70,6 +70,8 @@ class Ventanas(unittest.TestCase):
             self.assertEqual(e.ventanas_visibles(), [])
 
     def test_el_cierre_pedido_como_un_gestor_de_ventanas_cierra(self):
+        # Bare: the WM_DELETE_WINDOW message itself. With openbox: a click on its frame's close
+        # button, which makes openbox send that message.
         for gestor in (False, True):
             with self.subTest(gestor_de_ventanas=gestor), velmor_e2e.Escenario(
                     self.id(), servidor=None, gestor_de_ventanas=gestor) as e:
@@ -81,7 +83,11 @@ class Ventanas(unittest.TestCase):
                     # openbox enforces the declared minimum before the client sees anything.
                     v.redimensionar(200, 200)
                     self.assertEqual(v.esperar_tamano(lambda t: t == (420, 560)), (420, 560))
-                v.pedir_cierre()
+                if gestor:
+                    self.assertGreater(v.marco().alto, v.geometria().alto)
+                    v.clic_en_cerrar_del_marco()
+                else:
+                    v.pedir_cierre()
                 p.esperar_linea(r"^cierre-pedido$")
                 self.assertEqual(p.esperar_salida(), 0)
 

@@ -17,6 +17,8 @@ import velmor_e2e
 
 velmor_e2e.entrar()
 
+from velmor_e2e import grabador  # noqa: E402  (after entering the namespace)
+
 APLICACION = velmor_e2e.DIRECCION_DE_LA_APLICACION
 
 # Time the page leaves after each step before it reports and goes on: a hand-off or a
@@ -186,7 +188,9 @@ class Navegacion(unittest.TestCase):
                  "['blanco-fuera', () => { blanco_fuera.click(); }],"
                  "['abrir-sin-direccion', () => window.open() === null],"
                  "['abrir-dentro', () => window.open('https://velmor.app/abierta') === null]")
-        with velmor_e2e.Escenario(self.id()) as e:
+        # The recorder also claims about: here, so a window opened without an address would
+        # show up if it were handed out.
+        with velmor_e2e.Escenario(self.id(), esquemas=grabador.ESQUEMAS_POR_DEFECTO + ("about",)) as e:
             datos = self.correr(e, cuerpo, pasos)
             self.assertEqual(datos, {"blanco-dentro": None, "blanco-fuera": None,
                                      "abrir-sin-direccion": True, "abrir-dentro": True})

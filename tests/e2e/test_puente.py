@@ -224,6 +224,8 @@ class Marcos(unittest.TestCase):
             # about:blank of the page's own making: same origin, but not at the private origin.
             self.assertEqual(padre["en_blanco_entrada"], "function")
             self.assertEqual(padre["en_blanco"], {"ok": False, "error": version})
+            self.assertEqual(padre["srcdoc_direccion"], "about:srcdoc")
+            self.assertEqual(padre["srcdoc"], {"ok": False, "error": version})
             # A sandboxed frame of a private page has an opaque origin: remote.
             self.assertEqual(aislado["version"], {"ok": False, "error": version})
             self.assertEqual(aislado["falsificada"],

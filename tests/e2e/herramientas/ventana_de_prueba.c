@@ -106,9 +106,8 @@ static void al_terminar_proceso_web(WebKitWebView* vista, WebKitWebProcessTermin
   (void)vista;
   (void)datos;
   static const char* const razones[] = {"fallo", "memoria", "api"};
-  avisar("proceso-web-terminado %s", razon <= WEBKIT_WEB_PROCESS_TERMINATED_BY_API
-                                         ? razones[razon]
-                                         : "desconocida");
+  avisar("proceso-web-terminado %s",
+         razon <= WEBKIT_WEB_PROCESS_TERMINATED_BY_API ? razones[razon] : "desconocida");
 }
 
 static gboolean al_pedir_cierre(GtkWindow* ventana, gpointer datos) {

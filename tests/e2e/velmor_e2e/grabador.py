@@ -59,9 +59,12 @@ class Grabador:
                 f.write(f"x-scheme-handler/{e}={NOMBRE_DE_LA_ENTRADA}\n")
 
     def entorno(self):
+        # The cache and state folders are left to their defaults under HOME (the same paths),
+        # as on most desktops. With XDG_CACHE_HOME set, WebKit's sandbox lets the web process
+        # keep a Mesa shader cache there, and in a fresh HOME every start fills it from cold:
+        # about 0.8 s more per start, which would weigh on every test and on the benchmark.
         return {"HOME": self.casa, "XDG_DATA_HOME": self.datos,
-                "XDG_CONFIG_HOME": self.configuracion, "XDG_CACHE_HOME": self.cache,
-                "XDG_STATE_HOME": self.estado}
+                "XDG_CONFIG_HOME": self.configuracion}
 
     def lanzamientos(self):
         """Every launch so far: dicts with "argv", "tiempo" (epoch seconds) and "pid"."""

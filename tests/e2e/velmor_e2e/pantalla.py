@@ -126,6 +126,10 @@ class Pantalla:
             que=f"el color {color} en ({x}, {y}) de la pantalla")
         return ruta
 
+    def clic(self, x, y, boton=1):
+        """Moves the pointer to (x, y) of the screen and clicks."""
+        self.ejecutar("xdotool", "mousemove", "--sync", str(x), str(y), "click", str(boton))
+
     def ventanas_visibles(self):
         """Ids of every viewable window that has a name, in stacking order."""
         salida = self.ejecutar("xdotool", "search", "--onlyvisible", "--name", ".", comprobar=False)

@@ -57,6 +57,24 @@ class Ventana:
         return Geometria(campo("Absolute upper-left X"), campo("Absolute upper-left Y"),
                          campo("Width"), campo("Height"))
 
+    def marco(self):
+        """Position and size of the window together with a manager's frame: the window's
+        ancestor just below the root (the window itself when no manager runs)."""
+        actual = self.id
+        while True:
+            texto = self.pantalla.ejecutar("xwininfo", "-tree", "-id", str(actual))
+            raiz = int(re.search(r"Root window id: (0x[0-9a-f]+)", texto).group(1), 16)
+            padre = int(re.search(r"Parent window id: (0x[0-9a-f]+)", texto).group(1), 16)
+            if padre == raiz:
+                return Ventana(self.pantalla, actual).geometria()
+            actual = padre
+
+    def clic_en_cerrar_del_marco(self):
+        """Clicks the close button of openbox's frame (gestor_de_ventanas=True), as a user
+        would: the rightmost button of the title bar in openbox's default theme."""
+        m = self.marco()
+        self.pantalla.clic(m.x + m.ancho - 10, m.y + 10)
+
     def titulo(self):
         return self.pantalla.ejecutar("xdotool", "getwindowname", str(self.id)).rstrip("\n")
 

@@ -45,6 +45,9 @@ TEST(MensajeDelPuente, LasFormasEquivocadasSeRechazanConSuMotivo) {
       {R"({"cmd":"plugin:app|version","args":null})", "`args` must be a JSON object"},
       {"{\"cmd\":\"\xff\xfe\"}", "not valid UTF-8"},
       {std::string("{\"cmd\":\"a\0b\"}", 14), "not valid UTF-8"},
+      // Cut short at the NUL, the name would be one the page did not send.
+      {R"({"cmd":"plugin:app|version\u0000x"})", "a string with the character U+0000"},
+      {R"({"cmd":"x","args":{"a\u0000":1}})", "a string with the character U+0000"},
       {"{\"cmd\":\"" + std::string(largo_maximo_de_comando + 1, 'x') + "\"}",
        "the command name is longer than 256 bytes"},
   };
@@ -83,6 +86,13 @@ TEST(MensajeDelPuente, UnTextoDemasiadoGrandeOProfundoNoLlegaAlLector) {
   EXPECT_FALSE(leer_mensaje(anidado(profundidad_maxima_de_json - 1)));
 }
 
+TEST(Json, ElNulEscapadoSeReconoceSoloDentroDeUnaCadenaYSinEscapar) {
+  EXPECT_TRUE(hay_nul_escapado(R"(["\u0000"])"));
+  EXPECT_TRUE(hay_nul_escapado(R"(["a\\\u0000"])"));  // an escaped backslash, then the escape
+  EXPECT_FALSE(hay_nul_escapado(R"(["\\u0000"])"));   // an escaped backslash, then text
+  EXPECT_FALSE(hay_nul_escapado(R"(["\u0001", "u0000"])"));
+}
+
 TEST(Json, LoQueSeDevuelveEsJsonAunqueElValorNoLoSea) {
   EXPECT_EQ(Json::numero(std::nan("")).serializar(), "null");
   EXPECT_EQ(Json::numero(INFINITY).serializar(), "null");
@@ -90,9 +100,9 @@ TEST(Json, LoQueSeDevuelveEsJsonAunqueElValorNoLoSea) {
   auto vuelta = leer_json(Json::texto(raro).serializar());
   ASSERT_TRUE(vuelta) << vuelta.error();
   EXPECT_EQ(vuelta->como_texto(), raro);
-  EXPECT_EQ(Json::objeto({{"a", Json::lista({Json::entero(1), Json::booleano(true)})}})
-                .serializar(),
-            R"({"a":[1,true]})");
+  EXPECT_EQ(
+      Json::objeto({{"a", Json::lista({Json::entero(1), Json::booleano(true)})}}).serializar(),
+      R"({"a":[1,true]})");
   auto entero = leer_json("3.0");
   ASSERT_TRUE(entero);
   EXPECT_EQ(entero->como_entero(), 3);
@@ -141,7 +151,8 @@ TEST(ClasificarLlamada, DecideConLaTablaReal) {
   const auto registrada = [](std::string_view f) { return f != "tray"; };
   const auto decidir = [&](std::string_view nombre, const config::Origen& origen) {
     const auto d = capacidades->decidir_llamada(nombre, "main", "main", origen, registrada);
-    if (const auto* r = std::get_if<config::Rechazo>(&d)) return r->mensaje();
+    if (const auto* r = std::get_if<config::Rechazo>(&d))
+      return r->mensaje();
     return std::string("pasa");
   };
   const auto local = clasificar_llamada("velmor://localhost", "velmor://localhost/index.html");
@@ -151,8 +162,7 @@ TEST(ClasificarLlamada, DecideConLaTablaReal) {
   EXPECT_EQ(decidir("plugin:app|version", local), "pasa");
   EXPECT_EQ(decidir("plugin:app|version", aislado),
             "Command plugin:app|version not allowed by ACL");
-  EXPECT_EQ(decidir("plugin:app|version", remoto),
-            "Command plugin:app|version not allowed by ACL");
+  EXPECT_EQ(decidir("plugin:app|version", remoto), "Command plugin:app|version not allowed by ACL");
   EXPECT_EQ(decidir("plugin:window|set_title", local),
             "Command plugin:window|set_title not allowed by ACL");
   EXPECT_EQ(decidir("plugin:tray|new", local), "plugin tray not found");

@@ -10,21 +10,16 @@ namespace {
 
 TEST(Rutas, NormalizarPliegaPuntosYBarras) {
   const std::vector<std::pair<std::string, std::string>> casos = {
-      {"", "."},
-      {".", "."},
-      {"./", "./"},
-      {"/", "/"},
-      {"//a//b", "/a/b"},
-      {"/a/./b/../c", "/a/c"},
+      {"", "."},          {".", "."},
+      {"./", "./"},       {"/", "/"},
+      {"//a//b", "/a/b"}, {"/a/./b/../c", "/a/c"},
       {"/../a", "/a"},  // nothing above the root
-      {"a/../..", ".."},
-      {"../../a/b/../c", "../../a/c"},
-      {"a/b/", "a/b/"},
-      {"a/..", "."},
-      {"a/../", "./"},
-      {"/a/b/../../..", "/"},
+      {"a/../..", ".."},  {"../../a/b/../c", "../../a/c"},
+      {"a/b/", "a/b/"},   {"a/..", "."},
+      {"a/../", "./"},    {"/a/b/../../..", "/"},
   };
-  for (const auto& [ruta, esperada] : casos) EXPECT_EQ(normalizar(ruta), esperada) << ruta;
+  for (const auto& [ruta, esperada] : casos)
+    EXPECT_EQ(normalizar(ruta), esperada) << ruta;
 }
 
 TEST(Rutas, UnirYResolver) {
