@@ -199,7 +199,8 @@ bool hay_nul_escapado(std::string_view texto) {
     } else if (c == '"') {
       en_cadena = false;
     } else if (c == '\\') {
-      if (texto.substr(i + 1, 5) == "u0000") return true;
+      if (texto.substr(i + 1, 5) == "u0000")
+        return true;
       ++i;  // the escaped character
     }
   }

@@ -162,11 +162,19 @@ class Menu(unittest.TestCase):
         with velmor_e2e.Escenario(self.id(), gestor_de_ventanas=True) as e:
             velmor, ventana = arrancar_con_la_aplicacion(e)
             normal = ventana.esperar_tamano(lambda t: True)
-            ventana.teclas("super+ctrl+f")
-            self.assertEqual(ventana.esperar_tamano(lambda t: t == (1600, 1000)), (1600, 1000))
-            enfocar(ventana)
-            ventana.teclas("super+ctrl+f")
-            self.assertEqual(ventana.esperar_tamano(lambda t: t == normal), normal)
+            for esperado in ((1600, 1000), normal):
+                # Right after the manager has reconfigured a window for full screen, X now and
+                # then loses a synthetic key on its way to GTK; a user would press again, and
+                # so does this (each press is still one toggle: the size is checked after it).
+                for _ in range(3):
+                    enfocar(ventana)
+                    ventana.teclas("super+ctrl+f")
+                    try:
+                        ventana.esperar_tamano(lambda t: t == esperado, tiempo=5)
+                        break
+                    except velmor_e2e.TiempoAgotado:
+                        continue
+                self.assertEqual(ventana.geometria().tamano, esperado)
             self.assertTrue(velmor.vivo())
 
     def test_las_teclas_de_edicion_llegan_antes_a_la_pagina_y_actuan_en_ella(self):

@@ -25,8 +25,8 @@ from velmor_e2e import pantalla  # noqa: E402  (after entering the namespace)
 
 TAMANO_DE_LA_VISTA = (1280, 840)
 
-CLARO = {"pagina": "F7F5F2", "acento": "B8481B"}
-OSCURO = {"pagina": "0B0E1A", "acento": "F2784B"}
+CLARO = {"pagina": "F7F5F2", "texto": "1E2747", "acento": "B8481B"}
+OSCURO = {"pagina": "0B0E1A", "texto": "F3EEE8", "acento": "F2784B"}
 ISOTIPO = "C85A32"  # the isotype's fill, the same in both schemes
 COLOR_DE_LA_APLICACION = "2040A0"
 
@@ -67,6 +67,16 @@ def colores_de_pixeles(ruta, puntos):
     return tuple(c[:6].upper() for c in _convert(ruta, "-format", formato, "info:").split())
 
 
+def histograma(ruta, caja):
+    """How many pixels of each colour ("RRGGBB") caja of a screenshot has, in one pass."""
+    cuentas = {}
+    for linea in _convert(ruta, *_recorte(caja), "-format", "%c", "histogram:info:-").splitlines():
+        m = re.match(r"\s*(\d+):.*#([0-9A-Fa-f]{6})\b", linea)
+        if m:
+            cuentas[m.group(2).upper()] = int(m.group(1))
+    return cuentas
+
+
 def _caja(texto, caja):
     m = re.fullmatch(r"(\d+)x(\d+)\+(\d+)\+(\d+)", texto)
     ancho, alto, x, y = map(int, m.groups())
@@ -99,11 +109,15 @@ class Lanzamiento(unittest.TestCase):
         return (g.x, g.y + g.alto - alto, ancho, alto)
 
     def estado(self, ruta, vista, colores=CLARO):
-        if contar(ruta, COLOR_DE_LA_APLICACION, vista) > vista[2] * vista[3] // 2:
+        # The launch page's content sits in the middle of the view; looking there alone
+        # keeps each look short, so a change of state is seen soon after it is drawn.
+        centro = (vista[0] + 340, vista[1] + 220, 600, 400)
+        cuentas = histograma(ruta, centro)
+        if cuentas.get(COLOR_DE_LA_APLICACION, 0) > centro[2] * centro[3] // 2:
             return "aplicacion"
-        if contar(ruta, ISOTIPO, vista) < MINIMO_DEL_ISOTIPO:
+        if cuentas.get(ISOTIPO, 0) < MINIMO_DEL_ISOTIPO:
             return "nada"
-        return "sin-red" if contar(ruta, colores["acento"], vista) >= MINIMO_DEL_BOTON else \
+        return "sin-red" if cuentas.get(colores["acento"], 0) >= MINIMO_DEL_BOTON else \
             "abriendo"
 
     def esperar_estado(self, e, vista, estado, nombre, colores=CLARO, tiempo=40):
@@ -115,6 +129,19 @@ class Lanzamiento(unittest.TestCase):
             return self.estado(ruta, vista, colores) == estado and (e.ahora(), ruta)
         return velmor_e2e.esperar_hasta(visto, tiempo, intervalo=0.1,
                                         que=f"el estado {estado!r} en pantalla")
+
+    def esperar_titulo(self, e, vista, nombre, colores=CLARO):
+        """Waits until the opening block's heading is drawn (text waits for its font a
+        moment) and returns that screenshot, kept as <artefactos>/<nombre>.png."""
+        def dibujado():
+            ruta = e.captura(nombre)
+            if self.estado(ruta, vista, colores) != "abriendo":
+                return None
+            isotipo = caja_de_color(ruta, ISOTIPO, vista)
+            titulo = caja_de_tinta(ruta, (vista[0], isotipo[1] + isotipo[3] + 4, vista[2], 56))
+            return titulo[2] > 0 and ruta
+        return velmor_e2e.esperar_hasta(dibujado, 20, intervalo=0.1,
+                                        que="el título del bloque de apertura")
 
     def pulsar_el_boton(self, e, vista, nombre, colores=CLARO):
         """Clicks "Probar otra vez" where the screen shows it; returns the time just before."""
@@ -195,8 +222,13 @@ class SinServicio(Lanzamiento):
             conexion = self.esperar_conexion(e, 0)
             abriendo, _ = self.esperar_estado(e, vista, "abriendo", "abriendo")
             self.assertLess(abriendo - conexion, 6)
+            self.esperar_titulo(e, vista, "abriendo")
             sin_red, _ = self.esperar_estado(e, vista, "sin-red", "sin-red")
             self.assertTrue(6 <= sin_red - conexion <= 14, sin_red - conexion)
+            # The screen can lag behind the page on a busy machine; the server's clock does
+            # not: the next attempt comes after the 8 s time-out and then the 10 s wait.
+            siguiente = self.esperar_conexion(e, conexion + 0.5)
+            self.assertTrue(15 <= siguiente - conexion <= 22, siguiente - conexion)
 
     def test_probar_otra_vez_cancela_la_espera_y_prueba_en_el_acto(self):
         with velmor_e2e.Escenario(self.id()) as e:
@@ -344,26 +376,33 @@ class Aspecto(Lanzamiento):
             e.servidor.mudo(True)
             e.arrancar_velmor()
             vista = self.vista(e)
-            _, ruta = self.esperar_estado(e, vista, "abriendo", "abriendo-oscuro", OSCURO)
+            self.esperar_estado(e, vista, "abriendo", "abriendo-oscuro", OSCURO)
+            ruta = self.esperar_titulo(e, vista, "abriendo-oscuro", OSCURO)
             self.assertEqual(pantalla.color_de_pixel(ruta, vista[0] + 10, vista[1] + 10),
                              OSCURO["pagina"])
-            self.assertGreater(contar(ruta, ISOTIPO, vista), MINIMO_DEL_ISOTIPO)
-            # The dots stand still at opacity .6: the same pixels in every screenshot.
             isotipo = caja_de_color(ruta, ISOTIPO, vista)
-            puntos = (vista[0], isotipo[1] + isotipo[3] + 60, vista[2], 50)
-            tinta = caja_de_tinta(ruta, puntos)
+            self.assertGreater(contar(ruta, ISOTIPO, vista), MINIMO_DEL_ISOTIPO)
+            titulo = (vista[0], isotipo[1] + isotipo[3] + 4, vista[2], 56)
+            self.assertGreater(contar(ruta, OSCURO["texto"], titulo), 50)
+            # The dots stand still at opacity .6: the same pixels in every screenshot of the
+            # opening block.
+            tinta = caja_de_tinta(ruta, (vista[0], isotipo[1] + isotipo[3] + 60, vista[2], 50))
             # Three 8 px dots, 14 px apart.
             self.assertTrue(34 <= tinta[2] <= 38 and 7 <= tinta[3] <= 10, tinta)
             centros = [(tinta[0] + 4 + 14 * i, tinta[1] + 4) for i in range(3)]
-            vistos = set()
-            for n in range(3):
-                ruta = e.captura(f"puntos-{n}")
-                self.assertEqual(self.estado(ruta, vista, OSCURO), "abriendo")
-                vistos.add(colores_de_pixeles(ruta, centros))
-                time.sleep(0.2)
-            self.assertEqual(len(vistos), 1, vistos)
+            vistos = []
+
+            def muestra():
+                ruta = e.captura(f"puntos-{len(vistos)}")
+                if self.estado(ruta, vista, OSCURO) == "abriendo":
+                    vistos.append(colores_de_pixeles(ruta, centros))
+                    time.sleep(0.2)
+                return len(vistos) == 3
+
+            velmor_e2e.esperar_hasta(muestra, que="tres capturas del bloque de apertura")
+            self.assertEqual(len(set(vistos)), 1, vistos)
             # .6 of the dark accent over the dark page: about 96 4E 37.
-            for color in next(iter(vistos)):
+            for color in vistos[0]:
                 esperado = [round(.6 * a + .4 * b) for a, b in
                             zip(bytes.fromhex(OSCURO["acento"]), bytes.fromhex(OSCURO["pagina"]))]
                 self.assertTrue(all(abs(c - d) <= 3 for c, d in
@@ -374,6 +413,9 @@ class Aspecto(Lanzamiento):
                              OSCURO["pagina"])
             self.assertGreater(contar(ruta, ISOTIPO, vista), MINIMO_DEL_ISOTIPO)
             self.assertEqual(contar(ruta, CLARO["acento"], vista), 0)
+            isotipo = caja_de_color(ruta, ISOTIPO, vista)
+            titulo = (vista[0], isotipo[1] + isotipo[3] + 4, vista[2], 56)
+            self.assertGreater(contar(ruta, OSCURO["texto"], titulo), 50)
 
 
 if __name__ == "__main__":

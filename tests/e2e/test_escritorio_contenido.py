@@ -1,0 +1,275 @@
+"""What the web view answers a page, with the real program and the real WebKitGTK: capture of
+the microphone and the camera, script dialogs, downloads and responses it cannot show, file
+choosers, a crash of the web process, and site data that outlives the process.
+
+The pages are served by the stand-in at https://velmor.app/, where the launch page takes the
+window by itself (or, for capture, where velmor_de_prueba sends it: that build has WebKit's
+mock capture devices, since a test machine has no microphone or camera).
+"""
+
+import json
+import os
+import signal
+import time
+import unittest
+
+import velmor_e2e
+
+velmor_e2e.entrar()
+
+
+def pagina(cuerpo, titulo="aplicación"):
+    return ("<!doctype html><html><head><meta charset=utf-8><title>" + titulo + "</title>" +
+            velmor_e2e.GUION_DE_INFORME + "</head><body style='margin:0'>" + cuerpo +
+            "</body></html>")
+
+
+def programa_de_prueba():
+    ruta = os.environ.get("VELMOR_DE_PRUEBA")
+    if not ruta:
+        raise unittest.SkipTest("VELMOR_DE_PRUEBA no está definido (CTest lo define)")
+    return ruta
+
+
+def arrancar(e, cuerpo, ruta="/"):
+    e.servidor.ruta(ruta, cuerpo=cuerpo)
+    velmor = e.arrancar_velmor()
+    return velmor
+
+
+def informe(e, clave, tiempo=60, desde=0):
+    return e.servidor.esperar_informe(lambda d: isinstance(d, dict) and clave in d,
+                                      tiempo=tiempo, desde=desde)[clave]
+
+
+def procesos_web(velmor):
+    """Pids of the program's WebKit web processes."""
+    pids = []
+    for pid in velmor.descendientes():
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                orden = f.read().split(b"\0")[0]
+        except OSError:
+            continue
+        if os.path.basename(orden) == b"WebKitWebProcess":
+            pids.append(pid)
+    return pids
+
+
+PAGINA_DE_MEDIOS = pagina("""<script>
+async function probar(pedido) {
+  try {
+    const flujo = await navigator.mediaDevices.getUserMedia(pedido);
+    const pistas = flujo.getTracks().map((p) => p.kind).sort();
+    flujo.getTracks().forEach((p) => p.stop());
+    return {ok: true, pistas};
+  } catch (error) {
+    return {ok: false, error: error.name};
+  }
+}
+(async () => {
+  const r = {};
+  r.camara = await probar({video: true});
+  r.camara_y_microfono = await probar({audio: true, video: true});
+  r.microfono = await probar({audio: true});
+  r.otra_vez = await probar({audio: true});
+  informar({medios: r});
+})();
+</script>""")
+
+
+class Medios(unittest.TestCase):
+    def test_el_microfono_se_concede_y_la_camara_no(self):
+        with velmor_e2e.Escenario(self.id()) as e:
+            e.servidor.ruta("/escenario", cuerpo=json.dumps({"pagina": "https://velmor.app/medios"}),
+                            tipo="application/json",
+                            cabeceras=[("Access-Control-Allow-Origin", "*"),
+                                       ("Cache-Control", "no-store")])
+            e.servidor.ruta("/medios", cuerpo=PAGINA_DE_MEDIOS)
+            e.arrancar([programa_de_prueba()], nombre="velmor_de_prueba")
+            r = informe(e, "medios")
+            self.assertEqual(r["microfono"], {"ok": True, "pistas": ["audio"]})
+            self.assertEqual(r["otra_vez"], {"ok": True, "pistas": ["audio"]})
+            self.assertEqual(r["camara"], {"ok": False, "error": "NotAllowedError"})
+            self.assertEqual(r["camara_y_microfono"], {"ok": False, "error": "NotAllowedError"})
+            # No prompt of any kind: the window is the only one on the screen.
+            self.assertEqual([v.titulo() for v in e.ventanas_visibles()], ["Velmor"])
+
+
+PAGINA_DE_DIALOGOS = pagina("""
+<a id=salir href="/despues" style="display:block;width:100%;height:400px">salir</a>
+<script>
+const antes = performance.now();
+alert('hola');
+const alerta_ms = performance.now() - antes;
+const confirmado = confirm('¿Seguro?');
+const respuesta = prompt('¿Nombre?', 'por defecto');
+// A page that asks before it is left: leaving must still go ahead.
+addEventListener('beforeunload', (e) => { e.preventDefault(); e.returnValue = 'no te vayas'; });
+informar({dialogos: {alerta_ms, confirmado, respuesta}});
+</script>""")
+
+
+class Dialogos(unittest.TestCase):
+    def test_alert_vuelve_confirm_es_false_prompt_es_null_y_la_pagina_se_deja(self):
+        with velmor_e2e.Escenario(self.id()) as e:
+            e.servidor.ruta("/despues", cuerpo=pagina("<script>informar({despues: true})</script>"))
+            velmor = arrancar(e, PAGINA_DE_DIALOGOS)
+            r = informe(e, "dialogos")
+            self.assertIs(r["confirmado"], False)
+            self.assertIsNone(r["respuesta"])
+            self.assertLess(r["alerta_ms"], 1000)
+            ventana = e.ventana("Velmor", pid=velmor.pid)
+            self.assertEqual([v.titulo() for v in e.ventanas_visibles()], ["Velmor"])
+            # A click gives the page the user's gesture that makes WebKit ask before unload.
+            ventana.clic(300, 200)
+            self.assertIs(informe(e, "despues"), True)
+            self.assertEqual([v.titulo() for v in e.ventanas_visibles()], ["Velmor"])
+
+
+PAGINA_DE_DESCARGAS = pagina("""
+<a id=descarga download href="/fichero.bin" style="display:block;height:150px">descarga</a>
+<a id=datos href="/fichero.bin" style="display:block;height:150px">datos</a>
+<a id=adjunto href="/adjunto" style="display:block;height:150px">adjunto</a>
+<script>
+const documento = Math.random().toString(36).slice(2);
+addEventListener('click', (e) => informar({clic: e.target.id, documento}));
+informar({cargada: documento});
+</script>""")
+
+
+class Descargas(unittest.TestCase):
+    def test_nada_se_descarga_y_un_adjunto_que_se_puede_mostrar_se_muestra(self):
+        with velmor_e2e.Escenario(self.id()) as e:
+            e.servidor.ruta("/fichero.bin", cuerpo=b"\x00\x01datos" * 100,
+                            tipo="application/octet-stream",
+                            cabeceras=[("Content-Disposition", 'attachment; filename="f.bin"')])
+            e.servidor.ruta("/adjunto", cuerpo=pagina("<script>informar({adjunto: location.href})"
+                                                      "</script>"),
+                            cabeceras=[("Content-Disposition", ' Attachment ; filename="a.html"')])
+            velmor = arrancar(e, PAGINA_DE_DESCARGAS)
+            documento = informe(e, "cargada")
+            ventana = e.ventana("Velmor", pid=velmor.pid)
+
+            # A link with a download attribute does nothing at all.
+            ventana.clic(200, 100)
+            informe(e, "clic")
+            time.sleep(2)
+            self.assertEqual(e.servidor.peticiones(ruta="/fichero.bin"), [])
+
+            # A response the web view cannot show is stopped: the page stays.
+            antes = len(e.servidor.informes())
+            ventana.clic(200, 250)
+            e.servidor.esperar_peticion(ruta="/fichero.bin")
+            time.sleep(2)
+            self.assertEqual(informe(e, "clic", desde=antes), "datos")
+
+            # A displayable attachment replaces the page, as any other page would.
+            antes = len(e.servidor.informes())
+            ventana.clic(200, 400)
+            clic = e.servidor.esperar_informe(lambda d: isinstance(d, dict) and "clic" in d,
+                                              desde=antes)
+            self.assertEqual(clic, {"clic": "adjunto", "documento": documento})
+            self.assertEqual(informe(e, "adjunto"), "https://velmor.app/adjunto")
+
+            # Nothing was saved anywhere under the user's folders.
+            guardados = []
+            for carpeta, _, ficheros in os.walk(e.grabador.casa):
+                guardados += [os.path.join(carpeta, f) for f in ficheros
+                              if f.startswith(("f.bin", "a.html", "fichero", "adjunto"))
+                              or f.endswith(".wkdownload")]
+            self.assertEqual(guardados, [])
+
+
+PAGINA_DE_FICHEROS = pagina("""
+<input type=file id=uno accept="image/*" style="display:block;width:100%;height:200px">
+<input type=file id=varios multiple style="display:block;width:100%;height:200px">
+<script>
+for (const id of ['uno', 'varios']) {
+  const entrada = document.getElementById(id);
+  entrada.addEventListener('change', () =>
+    informar({elegidos: {id, nombres: [...entrada.files].map((f) => f.name)}}));
+  entrada.addEventListener('cancel', () => informar({cancelado: id}));
+}
+informar({cargada: true});
+</script>""")
+
+
+class Ficheros(unittest.TestCase):
+    def test_el_selector_admite_cualquier_fichero_y_cancelar_no_elige_nada(self):
+        with velmor_e2e.Escenario(self.id()) as e:
+            velmor = arrancar(e, PAGINA_DE_FICHEROS)
+            informe(e, "cargada")
+            ventana = e.ventana("Velmor", pid=velmor.pid)
+            fichero = os.path.join(e.carpeta, "notas.txt")
+            with open(fichero, "w") as f:
+                f.write("no soy una imagen\n")
+
+            # Only images are asked for; a text file can still be chosen.
+            ventana.clic(300, 120)
+            selector = e.ventana("Elegir un fichero", pid=velmor.pid)
+            selector.enfocar()
+            time.sleep(0.5)
+            selector.escribir(fichero)
+            time.sleep(0.5)
+            selector.teclas("Return")
+            self.assertEqual(informe(e, "elegidos"), {"id": "uno", "nombres": ["notas.txt"]})
+
+            # The input with `multiple` gets a chooser for several; cancelling it chooses none.
+            antes = len(e.servidor.informes())
+            ventana.clic(300, 320)
+            selector = e.ventana("Elegir ficheros", pid=velmor.pid)
+            selector.enfocar()
+            time.sleep(0.5)
+            selector.teclas("Escape")
+            self.assertEqual(informe(e, "cancelado", desde=antes), "varios")
+            self.assertFalse([d for d in (i.datos for i in e.servidor.informes()[antes:])
+                              if isinstance(d, dict) and "elegidos" in d])
+
+
+PAGINA_QUE_CUENTA = pagina("<script>informar({viva: performance.timeOrigin})</script>")
+
+
+class ProcesoWeb(unittest.TestCase):
+    def test_si_el_proceso_web_muere_la_pagina_vuelve_en_la_misma_ventana(self):
+        with velmor_e2e.Escenario(self.id()) as e:
+            velmor = arrancar(e, PAGINA_QUE_CUENTA)
+            primera = informe(e, "viva")
+            ventana = e.ventana("Velmor", pid=velmor.pid)
+            web = procesos_web(velmor)
+            self.assertTrue(web, "no WebKitWebProcess under the program")
+            antes = len(e.servidor.informes())
+            for pid in web:
+                os.kill(pid, signal.SIGKILL)
+            segunda = informe(e, "viva", desde=antes)
+            self.assertNotEqual(segunda, primera)
+            self.assertTrue(velmor.vivo())
+            self.assertEqual(e.ventana("Velmor", pid=velmor.pid).id, ventana.id)
+            cargas = [p for p in e.servidor.peticiones(ruta="/") if p.es_navegacion]
+            self.assertEqual(len(cargas), 2)
+
+
+class DatosDelSitio(unittest.TestCase):
+    def test_una_cookie_sigue_ahi_tras_salir_y_volver_a_abrir(self):
+        with velmor_e2e.Escenario(self.id()) as e:
+            e.servidor.ruta("/", cuerpo=pagina("<script>informar({cookie: true})</script>"),
+                            cabeceras=[("Set-Cookie",
+                                        "sesion=abc123; Max-Age=86400; Path=/; Secure; HttpOnly")])
+            primera = e.arrancar_velmor()
+            informe(e, "cookie")
+            ventana = e.ventana("Velmor", pid=primera.pid)
+            time.sleep(1)
+            ventana.enfocar()
+            ventana.teclas("ctrl+q")
+            self.assertEqual(primera.esperar_salida(), 0)
+
+            marca = e.servidor.marca()
+            segunda = e.arrancar_velmor()
+            carga = e.servidor.esperar_peticion(ruta="/", desde=marca,
+                                                predicado=lambda p: p.es_navegacion, tiempo=60)
+            self.assertIn("sesion=abc123", carga.cabecera("Cookie", ""))
+            self.assertTrue(segunda.vivo())
+
+
+if __name__ == "__main__":
+    unittest.main()
