@@ -36,5 +36,4 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://${VELMOR_HOST}/")
 # The libraries the program links come from the system; dpkg-shlibdeps names their packages.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_OUTPUT_FILE_PREFIX ${PROJECT_BINARY_DIR}/paquetes)
 include(CPack)

@@ -133,7 +133,9 @@ PAGINA_DE_DESCARGAS = pagina("""
 <a id=adjunto href="/adjunto" style="display:block;height:150px">adjunto</a>
 <script>
 const documento = Math.random().toString(36).slice(2);
-addEventListener('click', (e) => informar({clic: e.target.id, documento}));
+// A beacon still leaves when the click starts a navigation away from the page.
+addEventListener('click', (e) =>
+  navigator.sendBeacon('/informe', JSON.stringify({clic: e.target.id, documento})));
 informar({cargada: documento});
 </script>""")
 
@@ -157,12 +159,13 @@ class Descargas(unittest.TestCase):
             time.sleep(2)
             self.assertEqual(e.servidor.peticiones(ruta="/fichero.bin"), [])
 
-            # A response the web view cannot show is stopped: the page stays.
+            # A response the web view cannot show is stopped: the page stays (the next click
+            # below still comes from the same document).
             antes = len(e.servidor.informes())
             ventana.clic(200, 250)
             e.servidor.esperar_peticion(ruta="/fichero.bin")
-            time.sleep(2)
             self.assertEqual(informe(e, "clic", desde=antes), "datos")
+            time.sleep(2)
 
             # A displayable attachment replaces the page, as any other page would.
             antes = len(e.servidor.informes())
@@ -179,6 +182,15 @@ class Descargas(unittest.TestCase):
                               if f.startswith(("f.bin", "a.html", "fichero", "adjunto"))
                               or f.endswith(".wkdownload")]
             self.assertEqual(guardados, [])
+
+
+def teclado(e, ventana, teclas, escribir=False):
+    """Types into the window that has the input focus, through the X server's own keyboard
+    (XTEST), as a user's keyboard does: GTK's file chooser takes no synthetic key events."""
+    ventana.enfocar()
+    time.sleep(0.5)
+    e.pantalla.ejecutar("xdotool", "type" if escribir else "key", teclas)
+    time.sleep(0.5)
 
 
 PAGINA_DE_FICHEROS = pagina("""
@@ -208,45 +220,44 @@ class Ficheros(unittest.TestCase):
             # Only images are asked for; a text file can still be chosen.
             ventana.clic(300, 120)
             selector = e.ventana("Elegir un fichero", pid=velmor.pid)
-            selector.enfocar()
-            time.sleep(0.5)
-            selector.escribir(fichero)
-            time.sleep(0.5)
-            selector.teclas("Return")
+            teclado(e, selector, "ctrl+l")
+            teclado(e, selector, fichero, escribir=True)
+            teclado(e, selector, "Return")
             self.assertEqual(informe(e, "elegidos"), {"id": "uno", "nombres": ["notas.txt"]})
 
             # The input with `multiple` gets a chooser for several; cancelling it chooses none.
             antes = len(e.servidor.informes())
             ventana.clic(300, 320)
             selector = e.ventana("Elegir ficheros", pid=velmor.pid)
-            selector.enfocar()
-            time.sleep(0.5)
-            selector.teclas("Escape")
+            teclado(e, selector, "Escape")
             self.assertEqual(informe(e, "cancelado", desde=antes), "varios")
             self.assertFalse([d for d in (i.datos for i in e.servidor.informes()[antes:])
                               if isinstance(d, dict) and "elegidos" in d])
 
 
-PAGINA_QUE_CUENTA = pagina("<script>informar({viva: performance.timeOrigin})</script>")
+PAGINA_QUE_CUENTA = pagina("<script>informar({viva: performance.timeOrigin, en: location.href})"
+                           "</script>")
 
 
 class ProcesoWeb(unittest.TestCase):
     def test_si_el_proceso_web_muere_la_pagina_vuelve_en_la_misma_ventana(self):
         with velmor_e2e.Escenario(self.id()) as e:
             velmor = arrancar(e, PAGINA_QUE_CUENTA)
-            primera = informe(e, "viva")
+            primera = e.servidor.esperar_informe(lambda d: isinstance(d, dict) and "viva" in d)
             ventana = e.ventana("Velmor", pid=velmor.pid)
             web = procesos_web(velmor)
             self.assertTrue(web, "no WebKitWebProcess under the program")
             antes = len(e.servidor.informes())
             for pid in web:
                 os.kill(pid, signal.SIGKILL)
-            segunda = informe(e, "viva", desde=antes)
-            self.assertNotEqual(segunda, primera)
+            segunda = e.servidor.esperar_informe(lambda d: isinstance(d, dict) and "viva" in d,
+                                                 desde=antes)
+            # A new document at the same address, in the same window of the same process.
+            self.assertNotEqual(segunda["viva"], primera["viva"])
+            self.assertEqual(segunda["en"], primera["en"])
             self.assertTrue(velmor.vivo())
             self.assertEqual(e.ventana("Velmor", pid=velmor.pid).id, ventana.id)
-            cargas = [p for p in e.servidor.peticiones(ruta="/") if p.es_navegacion]
-            self.assertEqual(len(cargas), 2)
+            self.assertTrue(procesos_web(velmor))
 
 
 class DatosDelSitio(unittest.TestCase):
@@ -260,7 +271,7 @@ class DatosDelSitio(unittest.TestCase):
             ventana = e.ventana("Velmor", pid=primera.pid)
             time.sleep(1)
             ventana.enfocar()
-            ventana.teclas("ctrl+q")
+            teclado(e, ventana, "ctrl+q")
             self.assertEqual(primera.esperar_salida(), 0)
 
             marca = e.servidor.marca()

@@ -70,7 +70,8 @@ def colores_de_pixeles(ruta, puntos):
 def histograma(ruta, caja):
     """How many pixels of each colour ("RRGGBB") caja of a screenshot has, in one pass."""
     cuentas = {}
-    for linea in _convert(ruta, *_recorte(caja), "-format", "%c", "histogram:info:-").splitlines():
+    salida = _convert(ruta, *_recorte(caja), "-format", "%c", "histogram:info:-")
+    for linea in salida.splitlines():
         m = re.match(r"\s*(\d+):.*#([0-9A-Fa-f]{6})\b", linea)
         if m:
             cuentas[m.group(2).upper()] = int(m.group(1))
@@ -113,8 +114,6 @@ class Lanzamiento(unittest.TestCase):
         # keeps each look short, so a change of state is seen soon after it is drawn.
         centro = (vista[0] + 340, vista[1] + 220, 600, 400)
         cuentas = histograma(ruta, centro)
-        if cuentas.get(COLOR_DE_LA_APLICACION, 0) > centro[2] * centro[3] // 2:
-            return "aplicacion"
         if cuentas.get(ISOTIPO, 0) < MINIMO_DEL_ISOTIPO:
             return "nada"
         return "sin-red" if cuentas.get(colores["acento"], 0) >= MINIMO_DEL_BOTON else \

@@ -1,0 +1,96 @@
+"""The Debian package, made by CPack from this build tree: its fields, what it installs and
+where, and the desktop entry and AppStream metadata as the package carries them, each
+checked by the validator the desktop's own tools use.
+
+The package is built into a temporary folder; nothing is installed on the machine. Its files
+are unpacked with dpkg-deb and judged there.
+"""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+CONSTRUCCION = os.environ.get("VELMOR_CONSTRUCCION")
+IDENTIFICADOR = os.environ.get("VELMOR_IDENTIFICADOR", "app.velmor.escritorio")
+
+
+def ejecutar(*orden, **opciones):
+    r = subprocess.run(list(orden), capture_output=True, text=True, **opciones)
+    if r.returncode != 0:
+        raise AssertionError(f"{' '.join(orden)} falló ({r.returncode}):\n{r.stdout}\n{r.stderr}")
+    return r.stdout
+
+
+class PaqueteDebian(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        if not CONSTRUCCION:
+            raise unittest.SkipTest("VELMOR_CONSTRUCCION no está definido (CTest lo define)")
+        for orden in ("cpack", "dpkg-deb", "dpkg-shlibdeps", "desktop-file-validate",
+                      "appstreamcli"):
+            if shutil.which(orden) is None:
+                raise unittest.SkipTest(f"falta {orden}")
+        cls.carpeta = tempfile.mkdtemp(prefix="velmor-paquete-")
+        ejecutar("cpack", "-G", "DEB", "-B", cls.carpeta, cwd=CONSTRUCCION)
+        paquetes = [f for f in os.listdir(cls.carpeta) if f.endswith(".deb")]
+        assert len(paquetes) == 1, paquetes
+        cls.deb = os.path.join(cls.carpeta, paquetes[0])
+        cls.raiz = os.path.join(cls.carpeta, "raiz")
+        ejecutar("dpkg-deb", "-x", cls.deb, cls.raiz)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.carpeta, ignore_errors=True)
+
+    def campo(self, nombre):
+        return ejecutar("dpkg-deb", "-f", self.deb, nombre).strip()
+
+    def test_los_campos_del_paquete(self):
+        self.assertEqual(os.path.basename(self.deb), "velmor-escritorio_1.0.0_amd64.deb")
+        self.assertEqual(self.campo("Package"), "velmor-escritorio")
+        self.assertEqual(self.campo("Version"), "1.0.0")
+        self.assertEqual(self.campo("Description"), "Velmor de escritorio")
+        self.assertEqual(self.campo("Maintainer"), "Velmor")
+        # dpkg-shlibdeps found the libraries the program links.
+        dependencias = self.campo("Depends")
+        for biblioteca in ("libgtk-4-1", "libwebkitgtk-6.0-4", "libc6"):
+            self.assertIn(biblioteca, dependencias)
+
+    def test_instala_el_programa_la_entrada_los_metadatos_y_los_iconos(self):
+        ficheros = set()
+        for carpeta, _, nombres in os.walk(self.raiz):
+            ficheros |= {os.path.relpath(os.path.join(carpeta, n), self.raiz) for n in nombres}
+        esperados = {
+            "usr/bin/velmor",
+            f"usr/share/applications/{IDENTIFICADOR}.desktop",
+            f"usr/share/metainfo/{IDENTIFICADOR}.metainfo.xml",
+            f"usr/share/icons/hicolor/32x32/apps/{IDENTIFICADOR}.png",
+            f"usr/share/icons/hicolor/128x128/apps/{IDENTIFICADOR}.png",
+            f"usr/share/icons/hicolor/256x256/apps/{IDENTIFICADOR}.png",
+        }
+        self.assertEqual(ficheros, esperados)
+        self.assertTrue(os.access(os.path.join(self.raiz, "usr/bin/velmor"), os.X_OK))
+        for tamano in (32, 128, 256):
+            icono = os.path.join(self.raiz, f"usr/share/icons/hicolor/{tamano}x{tamano}/apps",
+                                 IDENTIFICADOR + ".png")
+            self.assertIn(f"{tamano} x {tamano}", ejecutar("file", icono))
+
+    def test_la_entrada_de_escritorio_pasa_desktop_file_validate(self):
+        entrada = os.path.join(self.raiz, "usr/share/applications", IDENTIFICADOR + ".desktop")
+        r = subprocess.run(["desktop-file-validate", entrada], capture_output=True, text=True)
+        self.assertEqual((r.returncode, r.stdout + r.stderr), (0, ""))
+        with open(entrada) as f:
+            texto = f.read()
+        self.assertIn("\nName=Velmor\n", texto)
+        self.assertIn("\nExec=velmor\n", texto)
+        self.assertIn(f"\nIcon={IDENTIFICADOR}\n", texto)
+
+    def test_los_metadatos_pasan_appstreamcli(self):
+        metadatos = os.path.join(self.raiz, "usr/share/metainfo", IDENTIFICADOR + ".metainfo.xml")
+        ejecutar("appstreamcli", "validate", "--no-net", "--pedantic", metadatos)
+
+
+if __name__ == "__main__":
+    unittest.main()
