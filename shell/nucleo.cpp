@@ -1,5 +1,8 @@
 #include "shell/nucleo.hpp"
 
+#include <glib-unix.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -93,6 +96,15 @@ expected<void, Error> Nucleo::iniciar(Extensiones& extensiones) {
   if (!aplicacion_) return unexpected(Error{"the application object could not be created"});
   conexiones_.push_back(conectar(aplicacion_.get(), "startup", al_arrancar, this));
   conexiones_.push_back(conectar(aplicacion_.get(), "activate", al_activar, this));
+  // A session that ends (log-out, shut-down) asks its applications to terminate with SIGTERM:
+  // that is the system's terminate request here, and it takes the Quit path.
+  g_unix_signal_add(
+      SIGTERM,
+      [](gpointer datos) -> gboolean {
+        static_cast<Nucleo*>(datos)->salir_ahora();
+        return G_SOURCE_REMOVE;
+      },
+      this);
 
   // The web-view runtime: one web context and one persistent network session whose data
   // lives in folders named after the identifier, cookies included.

@@ -12,6 +12,8 @@ page there; velmor_de_prueba is used where a page must listen to the window's cl
 
 import json
 import os
+import signal
+import subprocess
 import time
 import unittest
 
@@ -78,6 +80,9 @@ class Cerrar(unittest.TestCase):
     def test_ctrl_w_cierra_la_ventana_y_el_proceso_sale_con_0(self):
         with velmor_e2e.Escenario(self.id()) as e:
             velmor, ventana = arrancar_con_la_aplicacion(e)
+            # Uninstalled, the window still finds its icon: the build tree's icon theme.
+            self.assertIn("Icon (32 x 32)", e.pantalla.xprop("-id", str(ventana.id),
+                                                             "_NET_WM_ICON"))
             ventana.teclas("ctrl+w")
             self.assertEqual(velmor.esperar_salida(), 0)
             self.assertEqual(e.ventanas_visibles(), [])
@@ -103,8 +108,10 @@ class Cerrar(unittest.TestCase):
 
 
 class Salir(unittest.TestCase):
-    def test_ctrl_q_sale_con_0_sin_pedir_el_cierre_de_la_ventana(self):
-        # A page that listens for the window's close request would hear one; it hears none.
+    """Quit and the session's terminate request: a page that listens for the window's close
+    request would hear one; it hears none, and the process ends with status 0 at once."""
+
+    def salir(self, como):
         with velmor_e2e.Escenario(self.id()) as e:
             e.servidor.ruta("/escenario", cuerpo=json.dumps({"pagina": "puente_cierre.html"}),
                             tipo="application/json",
@@ -116,12 +123,20 @@ class Salir(unittest.TestCase):
                 tiempo=60)["escucha"]
             self.assertTrue(escucha["ok"], escucha)
             ventana = e.ventana("Velmor", pid=velmor.pid)
-            ventana.enfocar()
-            ventana.teclas("ctrl+q")
+            como(ventana, velmor)
             self.assertEqual(velmor.esperar_salida(), 0)
             self.assertEqual([d for d in (i.datos for i in e.servidor.informes())
                               if isinstance(d, dict) and "evento" in d], [])
             self.assertEqual(e.servidor.peticiones(ruta="/despues"), [])
+
+    def test_ctrl_q_sale_con_0_sin_pedir_el_cierre_de_la_ventana(self):
+        def ctrl_q(ventana, velmor):
+            ventana.enfocar()
+            ventana.teclas("ctrl+q")
+        self.salir(ctrl_q)
+
+    def test_sigterm_del_fin_de_sesion_sale_como_quit(self):
+        self.salir(lambda ventana, velmor: os.kill(velmor.pid, signal.SIGTERM))
 
 
 class SegundaInstancia(unittest.TestCase):
@@ -140,6 +155,18 @@ class SegundaInstancia(unittest.TestCase):
             self.assertTrue(velmor.vivo())
             self.assertEqual(len([v for v in e.ventanas_visibles() if v.titulo() == "Velmor"]), 1)
             self.assertTrue(de_otra.existe())
+
+            # Documents and addresses handed to the running application change nothing.
+            abrir = subprocess.run(
+                ["gdbus", "call", "--session", "--dest", "app.velmor.escritorio",
+                 "--object-path", "/app/velmor/escritorio",
+                 "--method", "org.freedesktop.Application.Open",
+                 "['file:///etc/hosts', 'https://other.example/']", "{}"],
+                env=e.entorno(), capture_output=True, text=True)
+            self.assertIn("does not open files", abrir.stderr)
+            time.sleep(1)
+            self.assertEqual(len([v for v in e.ventanas_visibles() if v.titulo() == "Velmor"]), 1)
+            self.assertEqual(e.grabador.urls(), [])
 
             # Minimized: a further launch neither restores it nor opens another. (Keys are sent
             # to the window that has the X input focus, which the manager's activation does
@@ -176,6 +203,23 @@ class Menu(unittest.TestCase):
                         continue
                 self.assertEqual(ventana.geometria().tamano, esperado)
             self.assertTrue(velmor.vivo())
+
+    def test_acerca_de_abre_la_ventana_de_la_aplicacion_y_no_otra_de_velmor(self):
+        with velmor_e2e.Escenario(self.id()) as e:
+            velmor, ventana = arrancar_con_la_aplicacion(e)
+            # The first menu is the application's; About is its first item.
+            ventana.clic(25, 10)
+            time.sleep(0.8)
+            ventana.clic(60, 45)
+            acerca = e.ventana("About Velmor")
+            self.assertNotEqual(acerca.id, ventana.id)
+            # Closing it leaves the application running; closing the window still ends it.
+            acerca.teclas("Escape")
+            velmor_e2e.esperar_hasta(lambda: not acerca.existe(), que="que se cierre")
+            self.assertTrue(velmor.vivo())
+            ventana.enfocar()
+            ventana.teclas("ctrl+w")
+            self.assertEqual(velmor.esperar_salida(), 0)
 
     def test_las_teclas_de_edicion_llegan_antes_a_la_pagina_y_actuan_en_ella(self):
         with velmor_e2e.Escenario(self.id()) as e:

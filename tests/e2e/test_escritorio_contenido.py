@@ -219,7 +219,7 @@ class Ficheros(unittest.TestCase):
 
             # Only images are asked for; a text file can still be chosen.
             ventana.clic(300, 120)
-            selector = e.ventana("Elegir un fichero", pid=velmor.pid)
+            selector = e.ventana("Elegir un fichero")
             teclado(e, selector, "ctrl+l")
             teclado(e, selector, fichero, escribir=True)
             teclado(e, selector, "Return")
@@ -228,7 +228,7 @@ class Ficheros(unittest.TestCase):
             # The input with `multiple` gets a chooser for several; cancelling it chooses none.
             antes = len(e.servidor.informes())
             ventana.clic(300, 320)
-            selector = e.ventana("Elegir ficheros", pid=velmor.pid)
+            selector = e.ventana("Elegir ficheros")
             teclado(e, selector, "Escape")
             self.assertEqual(informe(e, "cancelado", desde=antes), "varios")
             self.assertFalse([d for d in (i.datos for i in e.servidor.informes()[antes:])

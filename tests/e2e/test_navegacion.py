@@ -99,11 +99,16 @@ class Navegacion(unittest.TestCase):
              "correo.click()", "mailto:alguien@example.com?subject=Hola"),
             ("telefono", enlace("telefono", "tel:+34600000000"), "telefono.click()",
              "tel:+34600000000"),
+            # No application claims this scheme, so the hand-off fails: still cancelled,
+            # nothing shown, the window stays.
+            ("sin-manejador", enlace("sin_manejador", "zoommtg://zoom.us/join?confno=1"),
+             "sin_manejador.click()", None),
         ]
         with velmor_e2e.Escenario(self.id()) as e:
             self.correr(e, "".join(c[1] for c in casos),
                         ",".join(f"['{c[0]}', () => {{ {c[2]}; }}]" for c in casos))
-            self.assertEntregadas(e, [c[3] for c in casos])
+            self.assertEntregadas(e, [c[3] for c in casos if c[3]])
+            self.assertEqual(len(e.ventanas_visibles()), 1)
             self.assertSinPeticiones(e, "other.example", "www.other.example")
 
     def test_file_y_los_enlaces_de_descarga_no_entregan_nada_ni_navegan(self):
@@ -190,7 +195,8 @@ class Navegacion(unittest.TestCase):
                  "['abrir-dentro', () => window.open('https://velmor.app/abierta') === null]")
         # The recorder also claims about: here, so a window opened without an address would
         # show up if it were handed out.
-        with velmor_e2e.Escenario(self.id(), esquemas=grabador.ESQUEMAS_POR_DEFECTO + ("about",)) as e:
+        esquemas = grabador.ESQUEMAS_POR_DEFECTO + ("about",)
+        with velmor_e2e.Escenario(self.id(), esquemas=esquemas) as e:
             datos = self.correr(e, cuerpo, pasos)
             self.assertEqual(datos, {"blanco-dentro": None, "blanco-fuera": None,
                                      "abrir-sin-direccion": True, "abrir-dentro": True})

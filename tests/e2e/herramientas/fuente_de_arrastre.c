@@ -25,8 +25,7 @@ static void avisar(const char* linea) {
   fflush(stdout);
 }
 
-static GdkContentProvider* al_preparar(GtkDragSource* fuente, double x, double y,
-                                       gpointer datos) {
+static GdkContentProvider* al_preparar(GtkDragSource* fuente, double x, double y, gpointer datos) {
   (void)fuente;
   (void)x;
   (void)y;
@@ -47,8 +46,7 @@ static void al_empezar(GtkDragSource* fuente, GdkDrag* arrastre, gpointer datos)
   avisar("arrastre-empieza");
 }
 
-static void al_terminar(GtkDragSource* fuente, GdkDrag* arrastre, gboolean borrar,
-                        gpointer datos) {
+static void al_terminar(GtkDragSource* fuente, GdkDrag* arrastre, gboolean borrar, gpointer datos) {
   (void)fuente;
   (void)borrar;
   (void)datos;
@@ -102,7 +100,8 @@ int main(int argc, char** argv) {
     } else if (strcmp(argv[i], "--texto") == 0 && i + 1 < argc) {
       opciones.texto = argv[++i];
     } else {
-      opciones.ficheros = g_slist_append(opciones.ficheros, g_file_new_for_commandline_arg(argv[i]));
+      opciones.ficheros =
+          g_slist_append(opciones.ficheros, g_file_new_for_commandline_arg(argv[i]));
     }
   }
   GtkApplication* aplicacion =

@@ -46,8 +46,8 @@ TEST(EtiquetaDelMenu, SigueLaReglaDelNombreYDeLasMarcas) {
       {"Zoom&", false, std::nullopt, "Zoom", "Zoom"},
   };
   for (const CasoDeEtiqueta& caso : casos) {
-    SCOPED_TRACE(testing::Message() << caso.guardada << " / "
-                                    << (caso.nombre ? *caso.nombre : "(sin nombre)"));
+    SCOPED_TRACE(testing::Message()
+                 << caso.guardada << " / " << (caso.nombre ? *caso.nombre : "(sin nombre)"));
     const std::string mostrada =
         etiqueta_mostrada(caso.guardada, caso.lleva_el_nombre, caso.nombre);
     EXPECT_EQ(mostrada, caso.mostrada);
@@ -62,7 +62,8 @@ std::vector<std::string> describir(const BarraDeMenu& barra) {
     EXPECT_TRUE(submenu.activo);
     std::string titulo = "# ";
     titulo += submenu.titulo;
-    if (!submenu.identificador.empty()) titulo += " [" + submenu.identificador + "]";
+    if (!submenu.identificador.empty())
+      titulo += " [" + submenu.identificador + "]";
     lineas.push_back(titulo);
     for (const Elemento& elemento : submenu.elementos) {
       EXPECT_TRUE(elemento.activo);
