@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "shell/nucleo.hpp"
+
 namespace velmor::shell {
 
 std::string Argumentos::error(std::string_view nombre, std::string_view que) const {
@@ -134,6 +136,21 @@ ResultadoDeComando sin_sentido_aqui(const ContextoDeLlamada& llamada, std::strin
   mensaje += " is not available on this desktop: ";
   mensaje += motivo;
   return unexpected(std::move(mensaje));
+}
+
+expected<RegistroDeVentana*, std::string> ventana_de_la_llamada(const Argumentos& args,
+                                                                ContextoDeLlamada& llamada,
+                                                                std::string_view que) {
+  auto etiqueta = args.texto_opcional("label");
+  if (!etiqueta)
+    return unexpected(etiqueta.error());
+  if (!*etiqueta)
+    return &llamada.ventana;
+  RegistroDeVentana* registro = llamada.nucleo.ventana(**etiqueta);
+  if (registro == nullptr || registro->liberada) {
+    return unexpected("there is no " + std::string(que) + " labelled `" + **etiqueta + "`");
+  }
+  return registro;
 }
 
 }  // namespace velmor::shell

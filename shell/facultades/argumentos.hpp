@@ -76,6 +76,14 @@ ResultadoDeComando despachar(F& facultad, std::span<const Comando<F>> tabla,
   return facultad.Facultad::invocar(comando, argumentos, llamada);
 }
 
+struct RegistroDeVentana;
+
+// The window a call is about: the one its optional "label" argument names, or the caller's own.
+// `que` names the thing for the error ("window", "web view").
+expected<RegistroDeVentana*, std::string> ventana_de_la_llamada(const Argumentos& args,
+                                                                ContextoDeLlamada& llamada,
+                                                                std::string_view que);
+
 // The rejection of a command that is granted but means nothing on this desktop.
 ResultadoDeComando sin_sentido_aqui(const ContextoDeLlamada& llamada, std::string_view motivo);
 

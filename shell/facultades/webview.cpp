@@ -28,16 +28,7 @@ class FacultadDeVistasWeb final : public Facultad {
  private:
   static expected<RegistroDeVentana*, std::string> destino(const Argumentos& args,
                                                            ContextoDeLlamada& llamada) {
-    auto etiqueta = args.texto_opcional("label");
-    if (!etiqueta)
-      return unexpected(etiqueta.error());
-    if (!*etiqueta)
-      return &llamada.ventana;
-    RegistroDeVentana* registro = llamada.nucleo.ventana(**etiqueta);
-    if (registro == nullptr || registro->liberada) {
-      return unexpected("there is no web view labelled `" + **etiqueta + "`");
-    }
-    return registro;
+    return ventana_de_la_llamada(args, llamada, "web view");
   }
 
   ResultadoDeComando todas(const Argumentos&, ContextoDeLlamada& llamada) {

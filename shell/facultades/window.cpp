@@ -48,19 +48,9 @@ class FacultadDeVentanas final : public Facultad {
   }
 
  private:
-  // The window a call is about.
   static expected<RegistroDeVentana*, std::string> destino(const Argumentos& args,
                                                            ContextoDeLlamada& llamada) {
-    auto etiqueta = args.texto_opcional("label");
-    if (!etiqueta)
-      return unexpected(etiqueta.error());
-    if (!*etiqueta)
-      return &llamada.ventana;
-    RegistroDeVentana* registro = llamada.nucleo.ventana(**etiqueta);
-    if (registro == nullptr || registro->liberada) {
-      return unexpected("there is no window labelled `" + **etiqueta + "`");
-    }
-    return registro;
+    return ventana_de_la_llamada(args, llamada, "window");
   }
 
   template <class Pregunta>
