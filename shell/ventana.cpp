@@ -146,13 +146,7 @@ expected<void, Error> Nucleo::construir_ventana(DescripcionDeVentana descripcion
   gtk_window_set_title(ventana, descripcion.titulo.c_str());
   gtk_window_set_icon_name(ventana, contexto_->ajustes.identificador.c_str());
 
-  // The menu bar is a widget above the web view: it adds to the window's height and never
-  // takes from the web view's area, which is what "inner size" means here.
   GtkWidget* caja = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-  if (menu_) {
-    registro->barra_de_menu = gtk_popover_menu_bar_new_from_model(menu_.get());
-    gtk_box_append(GTK_BOX(caja), registro->barra_de_menu);
-  }
   gtk_widget_set_hexpand(GTK_WIDGET(vista), TRUE);
   gtk_widget_set_vexpand(GTK_WIDGET(vista), TRUE);
   gtk_widget_set_size_request(GTK_WIDGET(vista),
@@ -160,16 +154,6 @@ expected<void, Error> Nucleo::construir_ventana(DescripcionDeVentana descripcion
                               static_cast<int>(descripcion.tamano_interior_minimo.alto));
   gtk_box_append(GTK_BOX(caja), GTK_WIDGET(vista));
   gtk_window_set_child(ventana, caja);
-
-  int alto_de_la_barra = 0;
-  if (registro->barra_de_menu != nullptr) {
-    int minimo = 0;
-    gtk_widget_measure(registro->barra_de_menu, GTK_ORIENTATION_VERTICAL, -1, &minimo,
-                       &alto_de_la_barra, nullptr, nullptr);
-  }
-  gtk_window_set_default_size(ventana, static_cast<int>(descripcion.tamano_interior.ancho),
-                              static_cast<int>(descripcion.tamano_interior.alto) +
-                                  alto_de_la_barra);
 
   registro->conexiones.push_back(
       conectar(ventana, "close-request", al_pedir_cierre_de_ventana, registro.get()));
@@ -179,12 +163,30 @@ expected<void, Error> Nucleo::construir_ventana(DescripcionDeVentana descripcion
   ventanas_.emplace(descripcion.etiqueta, std::move(registro));
   for (const auto& configurar : extensiones_.al_crear_vista_web) configurar(*this, registrado);
 
-  gtk_window_present(ventana);
-  gtk_widget_grab_focus(GTK_WIDGET(vista));
+  // The first page is asked for as soon as the web view is fully configured. Its web process
+  // takes longer to start than anything left to do here, so it starts now and the menu bar and
+  // the window's first frame are built while it comes up, not before.
   std::string primera(config::origen_privado);
   primera += '/';
   primera += descripcion.primera_pagina;
   webkit_web_view_load_uri(vista, primera.c_str());
+
+  // The menu bar is a widget above the web view: it adds to the window's height and never
+  // takes from the web view's area, which is what "inner size" means here.
+  int alto_de_la_barra = 0;
+  if (menu_) {
+    registrado.barra_de_menu = gtk_popover_menu_bar_new_from_model(menu_.get());
+    gtk_box_prepend(GTK_BOX(caja), registrado.barra_de_menu);
+    int minimo = 0;
+    gtk_widget_measure(registrado.barra_de_menu, GTK_ORIENTATION_VERTICAL, -1, &minimo,
+                       &alto_de_la_barra, nullptr, nullptr);
+  }
+  gtk_window_set_default_size(
+      ventana, static_cast<int>(descripcion.tamano_interior.ancho),
+      static_cast<int>(descripcion.tamano_interior.alto) + alto_de_la_barra);
+
+  gtk_window_present(ventana);
+  gtk_widget_grab_focus(GTK_WIDGET(vista));
   return {};
 }
 

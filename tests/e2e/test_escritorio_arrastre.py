@@ -89,12 +89,15 @@ class FicherosArrastrados(unittest.TestCase):
             time.sleep(1.5)  # anything the page saw would have been reported by now
 
             informes = [i.datos for i in e.servidor.informes()[antes:]]
-            eventos = [d["evento"] for d in informes if isinstance(d, dict) and "evento" in d]
+            recibidos = sorted((d for d in informes if isinstance(d, dict) and "evento" in d),
+                               key=lambda d: d["orden"])
+            self.assertEqual([d["orden"] for d in recibidos], list(range(1, len(recibidos) + 1)))
+            eventos = [d["evento"] for d in recibidos]
             self.assertEqual(eventos[0], "velmor://drag-enter", eventos)
             self.assertEqual(eventos[-1], "velmor://drag-drop", eventos)
             self.assertIn("velmor://drag-over", eventos)
             self.assertNotIn("velmor://drag-leave", eventos)  # a dropped drag does not leave
-            entrada = next(d for d in informes if d.get("evento") == "velmor://drag-enter")
+            entrada = recibidos[0]
             self.assertEqual(entrada["carga"]["paths"], [fichero])
             self.assertEqual(soltado["carga"]["paths"], [fichero])
 
@@ -104,7 +107,7 @@ class FicherosArrastrados(unittest.TestCase):
             self.assertEqual(posicion["x"], destino[0] - origen.x)
             self.assertLess(posicion["y"], destino[1] - origen.y)
             self.assertGreater(posicion["y"], destino[1] - origen.y - 60)
-            ultimo_paso = [d for d in informes if d.get("evento") == "velmor://drag-over"][-1]
+            ultimo_paso = [d for d in recibidos if d["evento"] == "velmor://drag-over"][-1]
             self.assertEqual(ultimo_paso["carga"], {"position": posicion})
 
             # Nothing of it reached the page: no drag event, no file in its input.

@@ -8,6 +8,7 @@ are unpacked with dpkg-deb and judged there.
 
 import os
 import shutil
+import struct
 import subprocess
 import tempfile
 import unittest
@@ -75,7 +76,10 @@ class PaqueteDebian(unittest.TestCase):
         for tamano in (32, 128, 256):
             icono = os.path.join(self.raiz, f"usr/share/icons/hicolor/{tamano}x{tamano}/apps",
                                  IDENTIFICADOR + ".png")
-            self.assertIn(f"{tamano} x {tamano}", ejecutar("file", icono))
+            with open(icono, "rb") as f:
+                cabecera = f.read(24)
+            self.assertEqual(cabecera[:8], b"\x89PNG\r\n\x1a\n")
+            self.assertEqual(struct.unpack(">II", cabecera[16:24]), (tamano, tamano))
 
     def test_la_entrada_de_escritorio_pasa_desktop_file_validate(self):
         entrada = os.path.join(self.raiz, "usr/share/applications", IDENTIFICADOR + ".desktop")
