@@ -149,7 +149,8 @@ def buscar(pantalla, titulo, pid=None, tiempo=comun.ESPERA_NORMAL):
     def encontrar():
         orden = ["xdotool", "search", "--onlyvisible", "--name", patron]
         if pid is not None:
-            orden[2:2] = ["--pid", str(pid)]
+            # xdotool joins its conditions with "or" unless told --all.
+            orden[2:2] = ["--all", "--pid", str(pid)]
         ids = pantalla.ejecutar(*orden, comprobar=False).split()
         return Ventana(pantalla, int(ids[0])) if ids else None
 
