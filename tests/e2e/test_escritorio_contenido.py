@@ -56,6 +56,22 @@ def procesos_web(velmor):
     return pids
 
 
+def procesos_web_asentados(velmor, calma=1.5, tiempo=30):
+    """The web processes once none has started for `calma` seconds. WebKit launches spare web
+    processes on its own (after a navigation, for instance); killing one while the UI process
+    is still reading its pid makes WebKit abort the UI process ("readPIDFromPeer"), which is a
+    launch race of the test's own making, not a crash of a running page."""
+    limite = time.monotonic() + tiempo
+    anteriores = procesos_web(velmor)
+    while time.monotonic() < limite:
+        time.sleep(calma)
+        actuales = procesos_web(velmor)
+        if actuales and sorted(actuales) == sorted(anteriores):
+            return actuales
+        anteriores = actuales
+    return anteriores
+
+
 PAGINA_DE_MEDIOS = pagina("""<script>
 async function probar(pedido) {
   try {
@@ -245,7 +261,7 @@ class ProcesoWeb(unittest.TestCase):
             velmor = arrancar(e, PAGINA_QUE_CUENTA)
             primera = e.servidor.esperar_informe(lambda d: isinstance(d, dict) and "viva" in d)
             ventana = e.ventana("Velmor", pid=velmor.pid)
-            web = procesos_web(velmor)
+            web = procesos_web_asentados(velmor)
             self.assertTrue(web, "no WebKitWebProcess under the program")
             antes = len(e.servidor.informes())
             for pid in web:
