@@ -939,7 +939,9 @@ class FacultadDeMenus final : public Facultad {
       gtk_popover_menu_bar_set_menu_model(GTK_POPOVER_MENU_BAR(ventana.barra_de_menu), modelo);
       return;
     }
-    GtkWidget* caja = gtk_widget_get_parent(GTK_WIDGET(ventana.vista));
+    // The window's child is the box that holds the menu bar above everything else; the web
+    // view itself may sit deeper, inside the drop target's frame.
+    GtkWidget* caja = gtk_window_get_child(ventana.ventana);
     if (caja == nullptr || !GTK_IS_BOX(caja))
       return;
     ventana.barra_de_menu = gtk_popover_menu_bar_new_from_model(modelo);
