@@ -8,7 +8,6 @@ area. A file dropped onto it must reach the bridge's events and nothing of the p
 of text dragged the same way, which is no file, still reaches the page as before.
 """
 
-import json
 import os
 import time
 import unittest
@@ -26,13 +25,6 @@ def herramienta(nombre):
     if not ventana:
         raise unittest.SkipTest("VELMOR_E2E_VENTANA no está definido (CTest lo define)")
     return os.path.join(os.path.dirname(ventana), nombre)
-
-
-def programa():
-    ruta = os.environ.get("VELMOR_DE_PRUEBA")
-    if not ruta:
-        raise unittest.SkipTest("VELMOR_DE_PRUEBA no está definido (CTest lo define)")
-    return ruta
 
 
 def arrastrar(pantalla, desde, hasta, pasos=14):
@@ -56,11 +48,7 @@ def arrastrar(pantalla, desde, hasta, pasos=14):
 class FicherosArrastrados(unittest.TestCase):
     def test_un_fichero_soltado_llega_como_evento_de_la_ventana_y_nunca_a_la_pagina(self):
         with velmor_e2e.Escenario(self.id()) as e:
-            e.servidor.ruta("/escenario", cuerpo=json.dumps({"pagina": "escritorio_arrastre.html"}),
-                            tipo="application/json",
-                            cabeceras=[("Access-Control-Allow-Origin", "*"),
-                                       ("Cache-Control", "no-store")])
-            velmor = e.arrancar([programa()], nombre="velmor_de_prueba")
+            velmor = e.arrancar_de_prueba("escritorio_arrastre.html")
             escuchas = e.servidor.esperar_informe(
                 lambda d: isinstance(d, dict) and "escuchas" in d, tiempo=60)["escuchas"]
             self.assertTrue(all(r["ok"] for r in escuchas), escuchas)

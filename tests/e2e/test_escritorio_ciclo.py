@@ -10,7 +10,6 @@ The launch page takes the window to https://velmor.app/ by itself, so the scenar
 page there; velmor_de_prueba is used where a page must listen to the window's close request.
 """
 
-import json
 import os
 import signal
 import subprocess
@@ -39,13 +38,6 @@ t.addEventListener('copy', () => informar({copiado: true, teclas}));
 t.focus();
 informar({cargada: location.href});
 </script></body></html>""")
-
-
-def programa_de_prueba():
-    ruta = os.environ.get("VELMOR_DE_PRUEBA")
-    if not ruta:
-        raise unittest.SkipTest("VELMOR_DE_PRUEBA no está definido (CTest lo define)")
-    return ruta
 
 
 def herramienta_ventana():
@@ -113,11 +105,7 @@ class Salir(unittest.TestCase):
 
     def salir(self, como):
         with velmor_e2e.Escenario(self.id()) as e:
-            e.servidor.ruta("/escenario", cuerpo=json.dumps({"pagina": "puente_cierre.html"}),
-                            tipo="application/json",
-                            cabeceras=[("Access-Control-Allow-Origin", "*"),
-                                       ("Cache-Control", "no-store")])
-            velmor = e.arrancar([programa_de_prueba()], nombre="velmor_de_prueba")
+            velmor = e.arrancar_de_prueba("puente_cierre.html")
             escucha = e.servidor.esperar_informe(
                 lambda d: isinstance(d, dict) and d.get("pagina") == "cierre" and "escucha" in d,
                 tiempo=60)["escucha"]

@@ -7,7 +7,6 @@ window by itself (or, for capture, where velmor_de_prueba sends it: that build h
 mock capture devices, since a test machine has no microphone or camera).
 """
 
-import json
 import os
 import signal
 import time
@@ -22,13 +21,6 @@ def pagina(cuerpo, titulo="aplicación"):
     return ("<!doctype html><html><head><meta charset=utf-8><title>" + titulo + "</title>" +
             velmor_e2e.GUION_DE_INFORME + "</head><body style='margin:0'>" + cuerpo +
             "</body></html>")
-
-
-def programa_de_prueba():
-    ruta = os.environ.get("VELMOR_DE_PRUEBA")
-    if not ruta:
-        raise unittest.SkipTest("VELMOR_DE_PRUEBA no está definido (CTest lo define)")
-    return ruta
 
 
 def arrancar(e, cuerpo, ruta="/"):
@@ -97,12 +89,8 @@ async function probar(pedido) {
 class Medios(unittest.TestCase):
     def test_el_microfono_se_concede_y_la_camara_no(self):
         with velmor_e2e.Escenario(self.id()) as e:
-            e.servidor.ruta("/escenario", cuerpo=json.dumps({"pagina": "https://velmor.app/medios"}),
-                            tipo="application/json",
-                            cabeceras=[("Access-Control-Allow-Origin", "*"),
-                                       ("Cache-Control", "no-store")])
             e.servidor.ruta("/medios", cuerpo=PAGINA_DE_MEDIOS)
-            e.arrancar([programa_de_prueba()], nombre="velmor_de_prueba")
+            e.arrancar_de_prueba("https://velmor.app/medios")
             r = informe(e, "medios")
             self.assertEqual(r["microfono"], {"ok": True, "pistas": ["audio"]})
             self.assertEqual(r["otra_vez"], {"ok": True, "pistas": ["audio"]})

@@ -5,8 +5,6 @@ velmor_de_prueba (the shipped start-up with a test table), so it gets exactly th
 launch page gets: its own inline script runs through its digest, and nothing else does.
 """
 
-import json
-import os
 import unittest
 
 import velmor_e2e
@@ -14,9 +12,7 @@ import velmor_e2e
 velmor_e2e.entrar()
 
 
-def escenario_de(e, pagina):
-    e.servidor.ruta("/escenario", cuerpo=json.dumps({"pagina": pagina}), tipo="application/json",
-                    cabeceras=[("Access-Control-Allow-Origin", "velmor://localhost")])
+def rutas_de_la_prueba(e):
     e.servidor.ruta("/permitido", cuerpo="", tipo="text/plain")
     e.servidor.ruta("/imagen.svg", cuerpo="<svg xmlns='http://www.w3.org/2000/svg'/>",
                     tipo="image/svg+xml")
@@ -24,12 +20,9 @@ def escenario_de(e, pagina):
 
 class Politica(unittest.TestCase):
     def test_webkit_aplica_la_politica_de_las_paginas_propias(self):
-        programa = os.environ.get("VELMOR_DE_PRUEBA")
-        if not programa:
-            raise unittest.SkipTest("VELMOR_DE_PRUEBA no está definido (CTest lo define)")
         with velmor_e2e.Escenario(self.id()) as e:
-            escenario_de(e, "politica.html")
-            e.arrancar([programa])
+            rutas_de_la_prueba(e)
+            e.arrancar_de_prueba("politica.html")
             informe = e.servidor.esperar_informe()
             # connect-src names only the web application's origin: not even the page's own.
             self.assertEqual(informe["propio"], "bloqueado")

@@ -6,7 +6,6 @@ stand-in at https://velmor.app/escenario which page to go to; the pages call the
 window.__velmor_invocar and report what they got to https://velmor.app/informe.
 """
 
-import json
 import os
 import unittest
 
@@ -47,19 +46,9 @@ function llamar(c, a) { return desenlace(window.__velmor_invocar(c, a)); }
 """
 
 
-def programa():
-    ruta = os.environ.get("VELMOR_DE_PRUEBA")
-    if not ruta:
-        raise unittest.SkipTest("VELMOR_DE_PRUEBA no está definido (CTest lo define)")
-    return ruta
-
-
 def arrancar_en(e, pagina):
     """Starts the test program and sends its first page to `pagina`."""
-    e.servidor.ruta("/escenario", cuerpo=json.dumps({"pagina": pagina}),
-                    tipo="application/json",
-                    cabeceras=[("Access-Control-Allow-Origin", "*"), ("Cache-Control", "no-store")])
-    return e.arrancar([programa()], nombre="velmor_de_prueba")
+    return e.arrancar_de_prueba(pagina)
 
 
 def informe_de(e, pagina, modo=None, tiempo=60):

@@ -21,6 +21,7 @@ the mounts are undone. When the block fails, a screenshot, the programs' output 
 server's request log are kept in the artefacts folder.
 """
 
+import json
 import os
 import select
 import shutil
@@ -223,6 +224,19 @@ class Escenario:
         self.velmor = self.arrancar([binario, *args], entorno_extra,
                                     nombre=f"{len(self.procesos):02d}-velmor")
         return self.velmor
+
+    def arrancar_de_prueba(self, pagina, entorno_extra=None):
+        """Starts velmor_de_prueba (VELMOR_DE_PRUEBA: the program's start-up serving
+        tests/e2e/paginas) and has the stand-in send its first page on to `pagina`, a file of
+        that folder or an address; see tests/e2e/paginas/README.md."""
+        binario = os.environ.get("VELMOR_DE_PRUEBA")
+        if not binario:
+            raise unittest.SkipTest("VELMOR_DE_PRUEBA no está definido (CTest lo define)")
+        self.servidor.ruta("/escenario", cuerpo=json.dumps({"pagina": pagina}),
+                           tipo="application/json",
+                           cabeceras=[("Access-Control-Allow-Origin", "*"),
+                                      ("Cache-Control", "no-store")])
+        return self.arrancar([binario], entorno_extra, nombre="velmor_de_prueba")
 
     # --- looking -------------------------------------------------------------------------
 
