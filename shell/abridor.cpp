@@ -20,24 +20,23 @@ extern char** environ;
 
 namespace velmor::shell {
 
-expected<void, Error> Abridor::iniciar(Nucleo& /*nucleo*/) {
-  iniciado_ = true;
-  return {};
-}
-
 ResultadoDeComando Abridor::invocar(std::string_view comando, const Json& argumentos,
                                     ContextoDeLlamada& llamada) {
-  if (comando != "open_url") return Facultad::invocar(comando, argumentos, llamada);
+  if (comando != "open_url")
+    return Facultad::invocar(comando, argumentos, llamada);
   const Argumentos args(argumentos, llamada.comando);
   VELMOR_TOMAR(texto, args.texto("url"));
   VELMOR_TOMAR(aplicacion, args.texto_opcional("with"));
   // The same rule as the program's own hand-off: a URL that parses, and never a local file.
   const auto url = url::parse(texto);
-  if (!url) return unexpected(args.error("url", "an absolute URL was expected"));
-  if (url->scheme() == "file") return unexpected(std::string("local files are not opened"));
+  if (!url)
+    return unexpected(args.error("url", "an absolute URL was expected"));
+  if (url->scheme() == "file")
+    return unexpected(std::string("local files are not opened"));
   const std::string href(url->href());
   auto abierto = aplicacion ? abrir_url(href, *aplicacion) : abrir_url(href);
-  if (!abierto) return unexpected(abierto.error().mensaje);
+  if (!abierto)
+    return unexpected(abierto.error().mensaje);
   return Json::nulo();
 }
 
@@ -59,10 +58,12 @@ expected<void, Error> abrir_con_open(const std::string& url) {
   pid_t hijo = 0;
   const int error = posix_spawn(&hijo, programa.c_str(), &acciones, nullptr, argumentos, environ);
   posix_spawn_file_actions_destroy(&acciones);
-  if (error != 0) return unexpected(Error{"could not start /usr/bin/open"});
+  if (error != 0)
+    return unexpected(Error{"could not start /usr/bin/open"});
   int estado = 0;
   while (waitpid(hijo, &estado, 0) < 0) {
-    if (errno != EINTR) return unexpected(Error{"could not wait for /usr/bin/open"});
+    if (errno != EINTR)
+      return unexpected(Error{"could not wait for /usr/bin/open"});
   }
   if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0) {
     return unexpected(Error{"/usr/bin/open failed"});
@@ -77,16 +78,19 @@ expected<void, Error> Abridor::abrir_url(std::string_view url,
                                          std::optional<std::string_view> aplicacion) {
   const std::string texto(url);
 #if defined(__APPLE__)
-  if (aplicacion) return unexpected(Error{"opening with a named application is not supported"});
+  if (aplicacion)
+    return unexpected(Error{"opening with a named application is not supported"});
   return abrir_con_open(texto);
 #else
   GError* error = nullptr;
   if (aplicacion) {
     // A named application is a desktop entry id ("org.example.App.desktop").
     std::string id(*aplicacion);
-    if (!id.ends_with(".desktop")) id += ".desktop";
+    if (!id.ends_with(".desktop"))
+      id += ".desktop";
     auto info = Ref<GDesktopAppInfo>::adoptar(g_desktop_app_info_new(id.c_str()));
-    if (!info) return unexpected(Error{"no application named " + std::string(*aplicacion)});
+    if (!info)
+      return unexpected(Error{"no application named " + std::string(*aplicacion)});
     GList uris{.data = const_cast<char*>(texto.c_str()), .next = nullptr, .prev = nullptr};
     if (!g_app_info_launch_uris(G_APP_INFO(info.get()), &uris, nullptr, &error)) {
       Error fallo{error != nullptr ? error->message : "launch failed"};

@@ -19,20 +19,14 @@ class Abridor final : public Facultad {
  public:
   static constexpr std::string_view nombre_de_facultad = "opener";
   std::string_view nombre() const override { return nombre_de_facultad; }
-  expected<void, Error> iniciar(Nucleo& nucleo) override;
   // open_url {url, with?}. No page is granted it; the program's own hooks call abrir_url.
   ResultadoDeComando invocar(std::string_view comando, const Json& argumentos,
                              ContextoDeLlamada& llamada) override;
-
-  bool iniciado() const { return iniciado_; }
 
   // Opens `url` with the system's default handler, or with the named application. Never
   // goes through a shell. Blocks until the system has taken the URL.
   expected<void, Error> abrir_url(std::string_view url,
                                   std::optional<std::string_view> aplicacion = std::nullopt);
-
- private:
-  bool iniciado_ = false;
 };
 
 }  // namespace velmor::shell
