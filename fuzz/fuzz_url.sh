@@ -7,7 +7,7 @@ set -euo pipefail
 raiz=$(cd "$(dirname "$0")/.." && pwd)
 segundos=${1:-600}
 build=${2:-$raiz/build-fuzz}
-datos=$raiz/../shared/testdata/wpt-url/urltestdata.json
+datos=$raiz/testdata/wpt-url/urltestdata.json
 corpus=$build/fuzz/corpus_url
 semillas=$build/fuzz/semillas_url
 mkdir -p "$corpus" "$semillas"

@@ -6,7 +6,7 @@
 set -euo pipefail
 raiz=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$raiz/build-bench}
-datos=$raiz/../shared/testdata
+datos=$raiz/testdata
 if ! command -v node > /dev/null; then
   echo "comparar.sh: node is needed for the comparison and is not installed" >&2
   exit 1
