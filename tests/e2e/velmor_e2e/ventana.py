@@ -107,16 +107,24 @@ class Ventana:
     # --- acting ----------------------------------------------------------------------------
 
     def teclas(self, *combinaciones):
-        """Sends key combinations (xdotool names: "ctrl+w", "Return", "alt+F4") to the window."""
-        salida = subprocess.run(["xdotool", "key", "--window", str(self.id), *combinaciones],
-                                env=self.pantalla._entorno_x(), capture_output=True, text=True)
+        """Sends key combinations (xdotool names: "ctrl+w", "Return", "alt+F4") to the window,
+        and leaves no key held afterwards (see soltar_teclas)."""
+        try:
+            salida = subprocess.run(["xdotool", "key", "--window", str(self.id), *combinaciones],
+                                    env=self.pantalla._entorno_x(), capture_output=True,
+                                    text=True)
+        finally:
+            soltar_teclas(self.pantalla.display)
         # A key that closes the window makes the release that follows it fail with BadWindow;
         # that is only an error while the window is still there.
         if salida.returncode != 0 and self.existe():
             raise RuntimeError(f"xdotool key falló: {salida.stderr.strip()}")
 
     def escribir(self, texto):
-        self.pantalla.ejecutar("xdotool", "type", "--window", str(self.id), texto)
+        try:
+            self.pantalla.ejecutar("xdotool", "type", "--window", str(self.id), texto)
+        finally:
+            soltar_teclas(self.pantalla.display)
 
     def enfocar(self):
         self.pantalla.ejecutar("xdotool", "windowfocus", "--sync", str(self.id), comprobar=False)
@@ -158,6 +166,41 @@ def buscar(pantalla, titulo, pid=None, tiempo=comun.ESPERA_NORMAL):
                                que=f"una ventana titulada {titulo!r}")
 
 
+# --- keys left held ------------------------------------------------------------------------
+
+def soltar_teclas(display):
+    """Releases every key the X server holds down, through XTEST, and returns their keycodes.
+
+    xdotool sends keys to the window that has the input focus through XTEST, so they are the
+    server's real keyboard: when the window closes between a modifier's press and its release
+    (ctrl+w, ctrl+q), xdotool stops at the error and the modifier stays down for everything
+    that follows on that display, a later launch of the program included."""
+    x = _libx11()
+    xtst = _libxtst()
+    conexion = x.XOpenDisplay(display.encode())
+    if not conexion:
+        raise RuntimeError(f"no se pudo abrir la pantalla {display}")
+    try:
+        mapa = (ctypes.c_char * 32)()
+        x.XQueryKeymap(conexion, mapa)
+        pulsadas = [byte * 8 + bit for byte, valor in enumerate(mapa.raw)
+                    for bit in range(8) if valor & (1 << bit)]
+        for codigo in pulsadas:
+            xtst.XTestFakeKeyEvent(conexion, codigo, 0, 0)
+        x.XSync(conexion, 0)
+        return pulsadas
+    finally:
+        x.XCloseDisplay(conexion)
+
+
+def _libxtst():
+    nombre = ctypes.util.find_library("Xtst") or "libXtst.so.6"
+    xtst = ctypes.CDLL(nombre)
+    xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                       ctypes.c_ulong]
+    return xtst
+
+
 # --- WM_DELETE_WINDOW through libX11 -------------------------------------------------------
 
 class _XClientMessageEvent(ctypes.Structure):
@@ -186,6 +229,7 @@ def _libx11():
                              ctypes.POINTER(_XEvent)]
     x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
     x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    x.XQueryKeymap.argtypes = [ctypes.c_void_p, ctypes.c_char * 32]
     return x
 
 
