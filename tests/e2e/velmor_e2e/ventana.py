@@ -185,9 +185,12 @@ def soltar_teclas(display):
         x.XQueryKeymap(conexion, mapa)
         pulsadas = [byte * 8 + bit for byte, valor in enumerate(mapa.raw)
                     for bit in range(8) if valor & (1 << bit)]
+        _ERRORES_DE_X.clear()
         for codigo in pulsadas:
             xtst.XTestFakeKeyEvent(conexion, codigo, 0, 0)
         x.XSync(conexion, 0)
+        if _ERRORES_DE_X:
+            raise RuntimeError(f"error de X al soltar las teclas {pulsadas}: {_ERRORES_DE_X}")
         return pulsadas
     finally:
         x.XCloseDisplay(conexion)
@@ -218,9 +221,40 @@ _CLIENT_MESSAGE = 33
 _NO_EVENT_MASK = 0
 
 
+_ERRORES_DE_X = []  # (error_code, resourceid) of each X error since the last _hablar_con_x
+_BAD_WINDOW = 3
+
+
+class _XErrorEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("display", ctypes.c_void_p),
+                ("resourceid", ctypes.c_ulong), ("serial", ctypes.c_ulong),
+                ("error_code", ctypes.c_ubyte), ("request_code", ctypes.c_ubyte),
+                ("minor_code", ctypes.c_ubyte)]
+
+
+_MANEJADOR_DE_ERRORES = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p,
+                                         ctypes.POINTER(_XErrorEvent))
+
+
+@_MANEJADOR_DE_ERRORES
+def _anotar_error(_conexion, error):
+    # Xlib's own handler ends the whole process on any error, the test run with it.
+    _ERRORES_DE_X.append((error.contents.error_code, error.contents.resourceid))
+    return 0
+
+
+_libx11_cargada = None
+
+
 def _libx11():
+    global _libx11_cargada
+    if _libx11_cargada is not None:
+        return _libx11_cargada
     nombre = ctypes.util.find_library("X11") or "libX11.so.6"
     x = ctypes.CDLL(nombre)
+    x.XSetErrorHandler.restype = ctypes.c_void_p
+    x.XSetErrorHandler.argtypes = [_MANEJADOR_DE_ERRORES]
+    x.XSetErrorHandler(_anotar_error)
     x.XOpenDisplay.restype = ctypes.c_void_p
     x.XOpenDisplay.argtypes = [ctypes.c_char_p]
     x.XInternAtom.restype = ctypes.c_ulong
@@ -230,6 +264,7 @@ def _libx11():
     x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
     x.XCloseDisplay.argtypes = [ctypes.c_void_p]
     x.XQueryKeymap.argtypes = [ctypes.c_void_p, ctypes.c_char * 32]
+    _libx11_cargada = x
     return x
 
 
@@ -246,8 +281,13 @@ def _enviar_wm_delete_window(display, ventana):
         evento.xclient.format = 32
         evento.xclient.l[0] = x.XInternAtom(conexion, b"WM_DELETE_WINDOW", 0)
         evento.xclient.l[1] = 0  # CurrentTime
+        _ERRORES_DE_X.clear()
         if not x.XSendEvent(conexion, ventana, 0, _NO_EVENT_MASK, ctypes.byref(evento)):
             raise RuntimeError("XSendEvent falló")
         x.XSync(conexion, 0)
+        # A window that an earlier request has closed already has nothing left to close.
+        errores = [e for e in _ERRORES_DE_X if e != (_BAD_WINDOW, ventana)]
+        if errores:
+            raise RuntimeError(f"error de X al pedir el cierre de 0x{ventana:x}: {errores}")
     finally:
         x.XCloseDisplay(conexion)
