@@ -1,5 +1,6 @@
 #include "desktop/por_defecto.hpp"
 
+#include "desktop/activacion.hpp"
 #include "desktop/arrastrar.hpp"
 #include "desktop/iconos.hpp"
 #include "desktop/menu.hpp"
@@ -16,6 +17,8 @@ shell::Constructor constructor_por_defecto() {
   extensiones.al_construir.push_back(iconos_del_arbol_de_construccion);
   extensiones.al_crear_vista_web.push_back(configurar_vista_web);
   extensiones.al_crear_vista_web.push_back(atajos_de_edicion);
+  extensiones.al_crear_vista_web.push_back(devolver_el_teclado);
+  extensiones.al_crear_vista_web.push_back(primer_clic_solo_activa);
   extensiones.al_crear_vista_web.push_back(al_arrastrar);
   return constructor;
 }
