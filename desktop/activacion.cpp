@@ -54,8 +54,8 @@ void primer_clic_solo_activa(shell::Nucleo& /*nucleo*/, shell::RegistroDeVentana
                          [](gpointer datos) { delete static_cast<Activacion*>(datos); });
   g_signal_connect(controlador, "event", G_CALLBACK(al_recibir), activacion);
   gtk_widget_add_controller(GTK_WIDGET(registro.vista), controlador);
-  registro.conexiones.push_back(shell::conectar(registro.ventana, "notify::is-active",
-                                                al_cambiar_la_activacion, activacion));
+  registro.conexiones.push_back(
+      shell::conectar(registro.ventana, "notify::is-active", al_cambiar_la_activacion, activacion));
 }
 
 }  // namespace velmor::desktop

@@ -111,6 +111,15 @@ shell::RegistroDeVentana* ventana_activa(shell::Nucleo& nucleo) {
   return nullptr;
 }
 
+void quitar_las_selecciones(GtkWidget* widget) {
+  if (GTK_IS_LABEL(widget) && gtk_label_get_selectable(GTK_LABEL(widget)))
+    gtk_label_select_region(GTK_LABEL(widget), 0, 0);
+  for (GtkWidget* hijo = gtk_widget_get_first_child(widget); hijo != nullptr;
+       hijo = gtk_widget_get_next_sibling(hijo)) {
+    quitar_las_selecciones(hijo);
+  }
+}
+
 void mostrar_acerca_de(Orden& orden) {
   if (orden.dialogo == nullptr) {
     GtkWidget* dialogo = gtk_about_dialog_new();
@@ -143,12 +152,27 @@ void mostrar_acerca_de(Orden& orden) {
                              orden.nucleo, nullptr)));
     gtk_widget_add_controller(dialogo, teclas);
     // GTK gives a new window's focus to its first focusable widget, here the selectable
-    // program name, which then shows selected. Nothing should start selected: the focus is
-    // taken away once the window is shown, and Tab still reaches every label.
-    g_signal_connect(dialogo, "map", G_CALLBACK(+[](GtkWidget* ventana, gpointer) {
-                       gtk_window_set_focus(GTK_WINDOW(ventana), nullptr);
+    // program name, and selects the whole of it. Nothing should start selected: once the
+    // window is shown and has its focus, every selection in it is cleared (the labels stay
+    // selectable, and Tab still reaches them).
+    const auto deseleccionar_luego = +[](GtkWidget* ventana) {
+      g_idle_add_full(
+          G_PRIORITY_HIGH_IDLE,
+          [](gpointer datos) -> gboolean {
+            quitar_las_selecciones(static_cast<GtkWidget*>(datos));
+            return G_SOURCE_REMOVE;
+          },
+          g_object_ref(ventana), g_object_unref);
+    };
+    g_signal_connect(dialogo, "map", G_CALLBACK(deseleccionar_luego), nullptr);
+    g_signal_connect(dialogo, "notify::focus-widget",
+                     G_CALLBACK(+[](GtkWidget* ventana, GParamSpec*, gpointer datos) {
+                       if (!gtk_widget_get_mapped(ventana))
+                         return;
+                       reinterpret_cast<void (*)(GtkWidget*)>(datos)(ventana);
+                       g_signal_handlers_disconnect_by_data(ventana, datos);
                      }),
-                     nullptr);
+                     reinterpret_cast<gpointer>(deseleccionar_luego));
     orden.dialogo = GTK_WINDOW(dialogo);
     g_object_add_weak_pointer(G_OBJECT(dialogo), reinterpret_cast<gpointer*>(&orden.dialogo));
   }
@@ -264,10 +288,9 @@ void devolver_si_hace_falta(DevolucionDelTeclado& devolucion) {
   if (registro.liberada || registro.barra_de_menu == nullptr)
     return;
   GtkWidget* foco = gtk_root_get_focus(GTK_ROOT(registro.ventana));
-  std::fprintf(stderr, "[foco] %s abierto=%d\n", foco ? G_OBJECT_TYPE_NAME(foco) : "(nada)",
-               hay_un_menu_abierto(registro.barra_de_menu));
-  const bool en_la_barra = foco != nullptr && (foco == registro.barra_de_menu ||
-                                               gtk_widget_is_ancestor(foco, registro.barra_de_menu));
+  const bool en_la_barra =
+      foco != nullptr &&
+      (foco == registro.barra_de_menu || gtk_widget_is_ancestor(foco, registro.barra_de_menu));
   if ((foco == nullptr || en_la_barra) && !hay_un_menu_abierto(registro.barra_de_menu))
     gtk_widget_grab_focus(GTK_WIDGET(registro.vista));
 }

@@ -4,6 +4,7 @@
 #include "desktop/arrastrar.hpp"
 #include "desktop/iconos.hpp"
 #include "desktop/menu.hpp"
+#include "desktop/ortografia.hpp"
 #include "desktop/vista_web.hpp"
 #include "shell/extensiones.hpp"
 
@@ -15,6 +16,7 @@ shell::Constructor constructor_por_defecto() {
   extensiones.instalar_menu = instalar_menu;
   extensiones.al_construir.push_back(impedir_descargas);
   extensiones.al_construir.push_back(iconos_del_arbol_de_construccion);
+  extensiones.al_construir.push_back(activar_la_ortografia);
   extensiones.al_crear_vista_web.push_back(configurar_vista_web);
   extensiones.al_crear_vista_web.push_back(atajos_de_edicion);
   extensiones.al_crear_vista_web.push_back(devolver_el_teclado);
