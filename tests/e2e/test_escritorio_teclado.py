@@ -225,11 +225,15 @@ class AcercaDe(unittest.TestCase):
             informes = Informes(e)
             for tecla in ("Escape", "ctrl+w"):
                 acerca = self.abrir(e, ventana, informes)
-                # The theme's selection: a light blue behind the selected text.
+                # The theme's selection: a light blue filled behind the selected text (a focus
+                # ring of the same blue is a line one pixel wide, and no selection).
                 g = acerca.geometria()
                 ruta = acerca.captura(os.path.join(e.artefactos(), f"acerca-{tecla}.png"))
-                seleccionados = sum(1 for fila in pixeles(ruta, 0, 0, g.ancho, g.alto)
-                                    for (r, v, a) in fila if a >= 0xc8 and a - r >= 30 and r >= 0x80)
+                azul = [[a >= 0xc8 and a - r >= 30 and r >= 0x80 for (r, v, a) in fila]
+                        for fila in pixeles(ruta, 0, 0, g.ancho, g.alto)]
+                seleccionados = sum(
+                    1 for y in range(1, g.alto - 1) for x in range(1, g.ancho - 1)
+                    if all(azul[y + dy][x + dx] for dy in (-1, 0, 1) for dx in (-1, 0, 1)))
                 self.assertEqual(seleccionados, 0, f"píxeles seleccionados al abrir ({tecla})")
                 pulsar(e, tecla)
                 velmor_e2e.esperar_hasta(lambda: not acerca.existe(), que=f"que {tecla} la cierre")
