@@ -156,7 +156,10 @@ class BucleDeCaidas(Lanzamiento):
             centro = (vista[0] + vista[2] // 2, vista[1] + 40)
             e.esperar_color(*centro, CLARO["pagina"], "detenido")
             ruta = e.captura("detenido")
-            boton = caja_de_color(ruta, CLARO["acento"], vista)
+            # The button is the accent colour below the middle (the icon above it has it too).
+            mitad = vista[1] + vista[3] // 2
+            boton = caja_de_color(ruta, CLARO["acento"],
+                                  (vista[0], mitad, vista[2], vista[1] + vista[3] - mitad))
             self.assertIsNotNone(boton, "no button on the stopped notice")
             marca = len(e.servidor.informes())
             peticiones = e.servidor.marca()
