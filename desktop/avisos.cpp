@@ -32,7 +32,8 @@ constexpr const char* estilo = R"CSS(
 void instalar_estilo() {
   static bool instalado = false;
   GdkDisplay* pantalla = gdk_display_get_default();
-  if (instalado || pantalla == nullptr) return;
+  if (instalado || pantalla == nullptr)
+    return;
   instalado = true;
   auto proveedor = shell::Ref<GtkCssProvider>::adoptar(gtk_css_provider_new());
   gtk_css_provider_load_from_data(proveedor.get(), estilo, -1);
@@ -44,7 +45,8 @@ void instalar_estilo() {
 // follow the same settings.
 bool se_prefiere_oscuro() {
   GtkSettings* ajustes = gtk_settings_get_default();
-  if (ajustes == nullptr) return false;
+  if (ajustes == nullptr)
+    return false;
   gboolean oscuro = FALSE;
   g_autofree char* tema = nullptr;
   g_object_get(ajustes, "gtk-application-prefer-dark-theme", &oscuro, "gtk-theme-name", &tema,
@@ -52,7 +54,9 @@ bool se_prefiere_oscuro() {
   return oscuro || (tema != nullptr && std::string_view(tema).ends_with("-dark"));
 }
 
-void con_clase(GtkWidget* widget, const char* clase) { gtk_widget_add_css_class(widget, clase); }
+void con_clase(GtkWidget* widget, const char* clase) {
+  gtk_widget_add_css_class(widget, clase);
+}
 
 void al_entender(GtkButton* /*boton*/, gpointer datos) {
   auto* revelador = GTK_REVEALER(datos);
@@ -70,18 +74,21 @@ void al_empezar(GtkButton* /*boton*/, gpointer datos) {
   auto* detenido = static_cast<Detenido*>(datos);
   gtk_stack_set_visible_child_name(detenido->escena, "vista");
   gtk_widget_grab_focus(GTK_WIDGET(detenido->vista));
-  if (detenido->empezar) detenido->empezar();
+  if (detenido->empezar)
+    detenido->empezar();
 }
 
 }  // namespace
 
 void mostrar_avisos(shell::Nucleo& nucleo, shell::RegistroDeVentana& registro) {
   const std::vector<std::string> avisos = nucleo.tomar_avisos();
-  if (avisos.empty() || registro.capas == nullptr) return;
+  if (avisos.empty() || registro.capas == nullptr)
+    return;
   instalar_estilo();
   GtkWidget* caja = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 16);
   con_clase(caja, "velmor-aviso");
-  if (se_prefiere_oscuro()) con_clase(caja, "oscuro");
+  if (se_prefiere_oscuro())
+    con_clase(caja, "oscuro");
   GtkWidget* textos = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
   gtk_widget_set_hexpand(textos, TRUE);
   gtk_widget_set_valign(textos, GTK_ALIGN_CENTER);
@@ -111,21 +118,23 @@ void mostrar_avisos(shell::Nucleo& nucleo, shell::RegistroDeVentana& registro) {
 }
 
 void mostrar_detenido(shell::RegistroDeVentana& registro, std::function<void()> empezar) {
-  if (registro.escena == nullptr) return;
+  if (registro.escena == nullptr)
+    return;
   if (gtk_stack_get_child_by_name(registro.escena, "detenido") == nullptr) {
     instalar_estilo();
     GtkWidget* fondo = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     con_clase(fondo, "velmor-detenido");
-    if (se_prefiere_oscuro()) con_clase(fondo, "oscuro");
+    if (se_prefiere_oscuro())
+      con_clase(fondo, "oscuro");
     GtkWidget* centro = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
     gtk_widget_set_halign(centro, GTK_ALIGN_CENTER);
     gtk_widget_set_valign(centro, GTK_ALIGN_CENTER);
     gtk_widget_set_vexpand(centro, TRUE);
 
-    GtkWidget* icono = gtk_image_new_from_icon_name(
-        gtk_window_get_icon_name(registro.ventana) != nullptr
-            ? gtk_window_get_icon_name(registro.ventana)
-            : "application-x-executable");
+    GtkWidget* icono =
+        gtk_image_new_from_icon_name(gtk_window_get_icon_name(registro.ventana) != nullptr
+                                         ? gtk_window_get_icon_name(registro.ventana)
+                                         : "application-x-executable");
     gtk_image_set_pixel_size(GTK_IMAGE(icono), 72);
     gtk_box_append(GTK_BOX(centro), icono);
     GtkWidget* titulo = gtk_label_new(texto_detenido);

@@ -25,7 +25,8 @@ constexpr auto espera_maxima_de_recogida = 3000ms;
 constexpr auto intervalo_de_recogida = 100ms;
 
 shell::FalloDeCarga clasificar(const GError* error) {
-  if (error == nullptr) return shell::FalloDeCarga::sin_respuesta;
+  if (error == nullptr)
+    return shell::FalloDeCarga::sin_respuesta;
   // A load the program or the page stopped, or that a newer load replaced.
   if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) {
     return shell::FalloDeCarga::cancelada;
@@ -48,8 +49,10 @@ struct Tropiezos {
   std::chrono::steady_clock::time_point recarga_desde{};
 
   ~Tropiezos() {
-    if (vuelta != 0) g_source_remove(vuelta);
-    if (recarga != 0) g_source_remove(recarga);
+    if (vuelta != 0)
+      g_source_remove(vuelta);
+    if (recarga != 0)
+      g_source_remove(recarga);
   }
 };
 
@@ -68,12 +71,16 @@ gboolean al_cargar_mal(WebKitWebView* /*vista*/, WebKitLoadEvent /*evento*/, con
                        GError* error, gpointer datos) {
   auto* t = static_cast<Tropiezos*>(datos);
   // Whatever happens next, WebKit's error page is never shown.
-  if (uri == nullptr || t->registro->al_fallar_la_carga == nullptr) return TRUE;
+  if (uri == nullptr || t->registro->al_fallar_la_carga == nullptr)
+    return TRUE;
   auto direccion = url::parse(uri);
-  if (!direccion) return TRUE;
+  if (!direccion)
+    return TRUE;
   const shell::TrasElFallo tras = t->registro->al_fallar_la_carga(*direccion, clasificar(error));
-  if (tras.que != shell::TrasElFallo::Que::volver_al_inicio) return TRUE;
-  if (t->vuelta != 0) return TRUE;  // already on the way back
+  if (tras.que != shell::TrasElFallo::Que::volver_al_inicio)
+    return TRUE;
+  if (t->vuelta != 0)
+    return TRUE;  // already on the way back
   // Not from inside the signal: the load that failed is still being wound up.
   t->vuelta = g_timeout_add(static_cast<guint>(tras.espera.count()), al_cumplirse_la_vuelta, t);
   return TRUE;
@@ -93,14 +100,16 @@ gboolean al_cumplirse_la_recarga(gpointer datos) {
 }
 
 void empezar_de_nuevo(Tropiezos& t) {
-  if (t.registro->al_empezar_de_nuevo) t.registro->al_empezar_de_nuevo();
+  if (t.registro->al_empezar_de_nuevo)
+    t.registro->al_empezar_de_nuevo();
   volver_al_inicio(t);
 }
 
 void al_caer_el_contenido(WebKitWebView* /*vista*/, WebKitWebProcessTerminationReason /*motivo*/,
                           gpointer datos) {
   auto* t = static_cast<Tropiezos*>(datos);
-  if (t->recarga != 0) return;  // a reload is already waiting
+  if (t->recarga != 0)
+    return;  // a reload is already waiting
   if (t->vuelta != 0) {
     g_source_remove(t->vuelta);
     t->vuelta = 0;
@@ -124,7 +133,8 @@ std::vector<int> hijos_de(int pid) {
   for (const auto& tarea : std::filesystem::directory_iterator(tareas, error)) {
     std::ifstream fichero(tarea.path() / "children");
     int hijo = 0;
-    while (fichero >> hijo) hijos.push_back(hijo);
+    while (fichero >> hijo)
+      hijos.push_back(hijo);
   }
   return hijos;
 }
@@ -144,8 +154,10 @@ bool queda_un_proceso_por_recoger() {
   std::vector<int> pendientes = hijos_de(static_cast<int>(getpid()));
   for (std::size_t i = 0; i < pendientes.size() && i < 256; ++i) {
     const char estado = estado_de(pendientes[i]);
-    if (estado == 'Z' || estado == 'X') return true;
-    for (int nieto : hijos_de(pendientes[i])) pendientes.push_back(nieto);
+    if (estado == 'Z' || estado == 'X')
+      return true;
+    for (int nieto : hijos_de(pendientes[i]))
+      pendientes.push_back(nieto);
   }
   return false;
 }

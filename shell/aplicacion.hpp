@@ -42,9 +42,9 @@ using GanchoDeVentanaNueva =
 
 // How a load of the window's main frame ended without a page.
 enum class FalloDeCarga {
-  cancelada,         // stopped by the program or the page (a newer load took its place)
-  por_la_politica,   // a navigation or a response the window itself refused
-  sin_respuesta,     // no usable answer: refused, reset or closed, no name, time-out, TLS
+  cancelada,        // stopped by the program or the page (a newer load took its place)
+  por_la_politica,  // a navigation or a response the window itself refused
+  sin_respuesta,    // no usable answer: refused, reset or closed, no name, time-out, TLS
 };
 
 // What the window does after such a load. Nothing the web view would show of its own (its
@@ -71,8 +71,8 @@ struct DescripcionDeVentana {
   Tamano tamano_interior_minimo;
   GanchoDeNavegacion al_navegar;
   GanchoDeVentanaNueva al_pedir_ventana;
-  GanchoDeFallo al_fallar_la_carga;      // unset: the window stays where it is
-  GanchoDeCaida al_caer_el_contenido;    // unset: reload at once, every time
+  GanchoDeFallo al_fallar_la_carga;    // unset: the window stays where it is
+  GanchoDeCaida al_caer_el_contenido;  // unset: reload at once, every time
   // Called when the user starts again after the window stopped.
   std::function<void()> al_empezar_de_nuevo;
 };

@@ -120,13 +120,15 @@ expected<void, Error> Nucleo::iniciar(Extensiones& extensiones) {
   contexto_web_ = Ref<WebKitWebContext>::adoptar(webkit_web_context_new());
   if (modo_de_datos_ == ModoDeDatos::en_memoria) {
     sesion_ = Ref<WebKitNetworkSession>::adoptar(webkit_network_session_new_ephemeral());
-    if (!contexto_web_ || !sesion_) return unexpected(Error{"the web view could not be started"});
+    if (!contexto_web_ || !sesion_)
+      return unexpected(Error{"the web view could not be started"});
   } else {
     const std::string datos = carpeta_de_datos();
     const std::string cache = carpeta_de_cache();
     sesion_ = Ref<WebKitNetworkSession>::adoptar(
         webkit_network_session_new(datos.c_str(), cache.c_str()));
-    if (!contexto_web_ || !sesion_) return unexpected(Error{"the web view could not be started"});
+    if (!contexto_web_ || !sesion_)
+      return unexpected(Error{"the web view could not be started"});
     g_autofree char* cookies = g_build_filename(datos.c_str(), "cookies.sqlite", nullptr);
     webkit_cookie_manager_set_persistent_storage(
         webkit_network_session_get_cookie_manager(sesion_.get()), cookies,

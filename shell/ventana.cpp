@@ -153,9 +153,9 @@ expected<void, Error> Nucleo::construir_ventana(DescripcionDeVentana descripcion
       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, mundo_de_scripts_propio, nullptr, nullptr);
   webkit_user_content_manager_add_script(registro->contenido.get(), script);
   webkit_user_script_unref(script);
-  auto* sueltas = webkit_user_script_new(script_sin_descargas_sueltas,
-                                         WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  auto* sueltas =
+      webkit_user_script_new(script_sin_descargas_sueltas, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(registro->contenido.get(), sueltas);
   webkit_user_script_unref(sueltas);
 

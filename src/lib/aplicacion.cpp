@@ -10,8 +10,8 @@
 
 #include "config/ajustes.hpp"
 #include "desktop/por_defecto.hpp"
-#include "shell/extensiones.hpp"
 #include "shell/abridor.hpp"
+#include "shell/extensiones.hpp"
 #include "src/lib/carpetas.hpp"
 #include "src/lib/contexto.hpp"
 #include "src/lib/hilo.hpp"
@@ -34,7 +34,8 @@ void abrir_fuera(const url::Url& url, const shell::Manejador& aplicacion) {
   // A local file is never handed out: a page could otherwise have the system open a document
   // or start a program from the user's disk. The shell's local-file scheme names local files
   // too.
-  if (url.scheme() == "file" || url.scheme() == config::esquema_de_ficheros_locales) return;
+  if (url.scheme() == "file" || url.scheme() == config::esquema_de_ficheros_locales)
+    return;
   const std::string texto(url.href());
   (void)aplicacion.abridor().abrir_url(texto);
 }
@@ -114,10 +115,13 @@ void arrancar(Arranque arranque) {
   const std::string& identificador = (**producido)->ajustes.identificador;
   auto carpetas = preparar_carpetas(shell::carpeta_de_datos_de(identificador),
                                     shell::carpeta_de_cache_de(identificador));
-  if (!carpetas) fallar_al_arrancar("no se pudo abrir Velmor: " + carpetas.error());
+  if (!carpetas)
+    fallar_al_arrancar("no se pudo abrir Velmor: " + carpetas.error());
   constructor.con_datos(carpetas->modo);
-  if (carpetas->modo == shell::ModoDeDatos::en_memoria) constructor.avisar(aviso_en_memoria);
-  if (!carpetas->apartados.empty()) constructor.avisar(aviso_almacen_rehecho);
+  if (carpetas->modo == shell::ModoDeDatos::en_memoria)
+    constructor.avisar(aviso_en_memoria);
+  if (!carpetas->apartados.empty())
+    constructor.avisar(aviso_almacen_rehecho);
 
   auto aplicacion = constructor.construir(std::move(**producido));
   if (!aplicacion) fallar_al_arrancar("no se pudo abrir Velmor: " + aplicacion.error().mensaje);

@@ -22,7 +22,8 @@ std::string motivo(const fs::path& ruta, const std::error_code& error) {
 bool se_puede_escribir(const fs::path& carpeta) {
   std::string plantilla = (carpeta / ".velmor-prueba-XXXXXX").string();
   const int fd = ::mkstemp(plantilla.data());
-  if (fd < 0) return false;
+  if (fd < 0)
+    return false;
   const bool escrito = ::write(fd, "v", 1) == 1;
   ::close(fd);
   ::unlink(plantilla.c_str());
@@ -45,7 +46,8 @@ expected<EstadoDeCarpeta, std::string> preparar_una(const fs::path& carpeta) {
   }
   // create_directories follows a link to a folder; a link to anything else, or a dangling one,
   // ends up here.
-  if (!fs::is_directory(carpeta, error)) return unexpected(carpeta.string() + " is not a folder");
+  if (!fs::is_directory(carpeta, error))
+    return unexpected(carpeta.string() + " is not a folder");
   return se_puede_escribir(carpeta) ? EstadoDeCarpeta::escribible : EstadoDeCarpeta::solo_lectura;
 }
 
@@ -62,10 +64,12 @@ bool es_almacen(const fs::path& ruta) {
 bool esta_danado(const fs::path& ruta) {
   std::error_code error;
   const auto tamano = fs::file_size(ruta, error);
-  if (error || tamano == 0) return false;
+  if (error || tamano == 0)
+    return false;
   // A file that cannot be read is left to the web view: moving it would not make it readable.
   std::ifstream fichero(ruta, std::ios::binary);
-  if (!fichero.is_open()) return false;
+  if (!fichero.is_open())
+    return false;
   std::array<char, 16> leido{};
   fichero.read(leido.data(), leido.size());
   return fichero.gcount() != static_cast<std::streamsize>(leido.size()) || leido != cabecera_sqlite;
@@ -88,8 +92,8 @@ std::vector<fs::path> apartar_almacenes_danados(const fs::path& datos) {
   std::vector<fs::path> danados;
   std::error_code error;
   // Links are not followed: only what lives in the folder itself is the program's to move.
-  for (fs::recursive_directory_iterator it(datos, fs::directory_options::skip_permission_denied,
-                                           error),
+  for (fs::recursive_directory_iterator
+           it(datos, fs::directory_options::skip_permission_denied, error),
        fin;
        !error && it != fin; it.increment(error)) {
     if (it.depth() > 8) {
@@ -104,14 +108,16 @@ std::vector<fs::path> apartar_almacenes_danados(const fs::path& datos) {
   for (const fs::path& ruta : danados) {
     const fs::path destino = destino_libre(ruta);
     fs::rename(ruta, destino, error);
-    if (error) continue;
+    if (error)
+      continue;
     apartados.push_back(destino);
     // The journals belong to the damaged file: left behind, SQLite would try to apply them to
     // the fresh one.
     for (const char* sufijo : {"-wal", "-shm", "-journal"}) {
       fs::path diario = ruta;
       diario += sufijo;
-      if (fs::symlink_status(diario, error).type() == fs::file_type::not_found) continue;
+      if (fs::symlink_status(diario, error).type() == fs::file_type::not_found)
+        continue;
       fs::path destino_del_diario = destino;
       destino_del_diario += sufijo;
       fs::rename(diario, destino_del_diario, error);
@@ -123,9 +129,11 @@ std::vector<fs::path> apartar_almacenes_danados(const fs::path& datos) {
 expected<CarpetasListas, std::string> preparar_carpetas(const fs::path& datos,
                                                         const fs::path& cache) {
   auto de_datos = preparar_una(datos);
-  if (!de_datos) return unexpected(de_datos.error());
+  if (!de_datos)
+    return unexpected(de_datos.error());
   auto de_cache = preparar_una(cache);
-  if (!de_cache) return unexpected(de_cache.error());
+  if (!de_cache)
+    return unexpected(de_cache.error());
   CarpetasListas listas;
   if (*de_datos == EstadoDeCarpeta::solo_lectura || *de_cache == EstadoDeCarpeta::solo_lectura) {
     listas.modo = shell::ModoDeDatos::en_memoria;

@@ -39,7 +39,7 @@ inline constexpr std::chrono::milliseconds espera_entre_vueltas{10000};
 // back to the launch page, which probes and hands over again once the service answers. A load
 // that was cancelled or refused by the window itself leaves the window where it is.
 shell::TrasElFallo decidir_tras_el_fallo(const url::Url& direccion, shell::FalloDeCarga fallo,
-                                        Recuento& vueltas, Reloj::time_point ahora);
+                                         Recuento& vueltas, Reloj::time_point ahora);
 
 // The web process ended: reload, later each time, up to `recargas_por_minuto` times a minute;
 // then stop. Spacing the reloads gives the previous process time to be gone, and a crash

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -83,7 +83,8 @@ TEST_F(Carpetas, LoQueNoPuedeSerUnaCarpetaEsUnErrorConSuMotivo) {
     // In either role, data or cache.
     for (bool es_la_de_datos : {true, false}) {
       const fs::path otra = raiz_ / "otra";
-      auto listas = es_la_de_datos ? preparar_carpetas(carpeta, otra) : preparar_carpetas(otra, carpeta);
+      auto listas =
+          es_la_de_datos ? preparar_carpetas(carpeta, otra) : preparar_carpetas(otra, carpeta);
       ASSERT_FALSE(listas);
       EXPECT_EQ(listas.error().rfind(carpeta.string(), 0), 0U) << listas.error();
       EXPECT_NE(listas.error().find(caso.motivo), std::string::npos) << listas.error();
@@ -92,7 +93,8 @@ TEST_F(Carpetas, LoQueNoPuedeSerUnaCarpetaEsUnErrorConSuMotivo) {
 }
 
 TEST_F(Carpetas, UnaCarpetaQueNoSePuedeEscribirDejaTrabajarEnMemoria) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes anywhere; the end-to-end test mounts one read-only";
+  if (::geteuid() == 0)
+    GTEST_SKIP() << "root writes anywhere; the end-to-end test mounts one read-only";
   const fs::path datos = raiz_ / "datos";
   fs::create_directories(datos);
   escribir(datos / "cookies.sqlite", "dañado");

@@ -58,18 +58,17 @@ TEST(TrasElFallo, MasDeTresVueltasEnUnMinutoEsperanComoLaPaginaDeInicio) {
   Recuento vueltas(1min);
   const Reloj::time_point t0{};
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(decidir_tras_el_fallo(citas, FalloDeCarga::sin_respuesta, vueltas, t0 + i * 1s)
-                  .espera,
-              0ms);
+    EXPECT_EQ(
+        decidir_tras_el_fallo(citas, FalloDeCarga::sin_respuesta, vueltas, t0 + i * 1s).espera,
+        0ms);
   }
   const auto cuarta = decidir_tras_el_fallo(citas, FalloDeCarga::sin_respuesta, vueltas, t0 + 3s);
   EXPECT_EQ(cuarta.que, Fallo::volver_al_inicio);
   EXPECT_EQ(cuarta.espera, espera_entre_vueltas);
   // Refusals do not count; once the first returns are a minute old the way is quick again.
   (void)decidir_tras_el_fallo(citas, FalloDeCarga::cancelada, vueltas, t0 + 4s);
-  EXPECT_EQ(
-      decidir_tras_el_fallo(citas, FalloDeCarga::sin_respuesta, vueltas, t0 + 62s).espera,
-      0ms);
+  EXPECT_EQ(decidir_tras_el_fallo(citas, FalloDeCarga::sin_respuesta, vueltas, t0 + 62s).espera,
+            0ms);
 }
 
 TEST(TrasLaCaida, TresRecargasCadaVezMasEspaciadasYDespuesSeDetiene) {
@@ -93,7 +92,8 @@ TEST(TrasLaCaida, TresRecargasCadaVezMasEspaciadasYDespuesSeDetiene) {
 TEST(TrasLaCaida, LasCaidasDeHaceUnMinutoYaNoCuentan) {
   Recuento caidas(1min);
   const Reloj::time_point t0{};
-  for (int i = 0; i < 3; ++i) (void)decidir_tras_la_caida(caidas, t0 + i * 10s);
+  for (int i = 0; i < 3; ++i)
+    (void)decidir_tras_la_caida(caidas, t0 + i * 10s);
   // At t0 + 60 s the first crash is exactly a minute old: two remain within the minute.
   const auto tras = decidir_tras_la_caida(caidas, t0 + 60s);
   EXPECT_EQ(tras.que, Caida::recargar);
