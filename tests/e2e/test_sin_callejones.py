@@ -210,6 +210,16 @@ pedido.onerror = () => informar({indexeddb: String(pedido.error)});
                                  {"indexeddb": "abierta"})
                 vista = self.vista(e)
                 self.assertTrue(self.esperar_aviso(e, vista, "aviso-en-memoria"))
+                # Its one button puts it away for good, and the page is whole again.
+                franja = (vista[0], vista[1], vista[2], 120)
+                x, y, ancho, alto = caja_de_color(e.captura("aviso-en-memoria"), CLARO["acento"],
+                                                  franja)
+                ventana = e.ventana("Velmor", pid=velmor.pid)
+                g = ventana.geometria()
+                ventana.clic(x + ancho // 2 - g.x, y + alto // 2 - g.y)
+                velmor_e2e.esperar_hasta(
+                    lambda: histograma(e.captura("sin-aviso"), franja).get(COLOR_DEL_AVISO, 0) == 0,
+                    20, intervalo=0.3, que="que el aviso se vaya")
                 self.assertEqual(os.listdir(carpeta), [])
                 self.assertTrue(velmor.vivo())
             finally:
