@@ -2,9 +2,11 @@
 
 #include "desktop/activacion.hpp"
 #include "desktop/arrastrar.hpp"
+#include "desktop/avisos.hpp"
 #include "desktop/iconos.hpp"
 #include "desktop/menu.hpp"
 #include "desktop/ortografia.hpp"
+#include "desktop/tropiezos.hpp"
 #include "desktop/vista_web.hpp"
 #include "shell/extensiones.hpp"
 
@@ -22,6 +24,8 @@ shell::Constructor constructor_por_defecto() {
   extensiones.al_crear_vista_web.push_back(devolver_el_teclado);
   extensiones.al_crear_vista_web.push_back(primer_clic_solo_activa);
   extensiones.al_crear_vista_web.push_back(al_arrastrar);
+  extensiones.al_crear_vista_web.push_back(vigilar_tropiezos);
+  extensiones.al_crear_vista_web.push_back(mostrar_avisos);
   return constructor;
 }
 

@@ -1,6 +1,6 @@
 // How every web view of the application answers a page: its fixed settings, capture of the
 // microphone and the camera, file choosers, downloads and responses it cannot show, script
-// dialogs, and a crash of its web process.
+// dialogs. What happens after a failed load or a crash is in tropiezos.hpp.
 #pragma once
 
 #include <array>
@@ -37,8 +37,8 @@ inline constexpr std::array<AjusteDeVista, 7> ajustes_de_la_vista_web = {{
 }};
 
 // The configuration of a new web view: settings, permission and file-chooser answers (the
-// microphone asked about once, in a dialog modal to the window), the response policy, script
-// dialogs and the reload after a crash.
+// microphone asked about once, in a dialog modal to the window), the response policy and
+// script dialogs.
 void configurar_vista_web(shell::Nucleo& nucleo, shell::RegistroDeVentana& registro);
 
 // Once per application: downloads never start, so nothing is ever saved.
