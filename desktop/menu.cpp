@@ -93,8 +93,8 @@ const char* orden_de_edicion(Clase clase) {
 
 // What an action needs when it runs. One is made per action and lives as long as the action.
 struct Orden {
-  shell::Nucleo* nucleo;
-  Clase clase;
+  shell::Nucleo* nucleo = nullptr;
+  Clase clase = Clase::separador;
   DatosDeAcercaDe acerca_de;
   GtkWindow* dialogo = nullptr;  // the About window while it exists (a weak pointer)
 };

@@ -122,6 +122,7 @@ void activar_la_ortografia(shell::Nucleo& nucleo) {
   if (idiomas.empty())
     return;
   std::vector<const char*> lista;
+  lista.reserve(idiomas.size() + 1);
   for (const std::string& idioma : idiomas)
     lista.push_back(idioma.c_str());
   lista.push_back(nullptr);

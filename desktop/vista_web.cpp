@@ -143,6 +143,7 @@ void al_responder_el_selector(GtkNativeDialog* dialogo, gint respuesta, gpointer
     webkit_file_chooser_request_cancel(eleccion->peticion.get());
   } else {
     std::vector<const char*> lista;
+    lista.reserve(rutas.size() + 1);
     for (const std::string& ruta : rutas)
       lista.push_back(ruta.c_str());
     lista.push_back(nullptr);
