@@ -70,6 +70,32 @@ class Vuelta(Lanzamiento):
             self.assertEqual(len(e.servidor.peticiones(ruta="/citas")), 1, e.servidor.resumen())
             self.assertEqual(e.grabador.urls_en_calma(), [])
 
+    def test_sin_nombre_o_con_un_certificado_que_no_vale_tambien_se_vuelve(self):
+        # An inside host whose name does not resolve, and one whose certificate does not name
+        # it: neither is ever shown, the certificate is never accepted, and the launch page
+        # takes the window back to the application.
+        for host, con_nombre in (("sin-certificado.velmor.app", True),
+                                 ("sin-nombre.velmor.app", False)):
+            with self.subTest(host=host), velmor_e2e.Escenario(self.id() + "-" + host) as e:
+                if con_nombre:
+                    with open(os.path.join(e.carpeta, "hosts"), "a") as f:
+                        f.write(f"127.0.0.1 {host}\n")
+                e.servidor.ruta("/", cuerpo=PAGINA_DE_LA_APLICACION.replace(
+                    "</body>", "<script>if (history.length == 1) setTimeout(() => "
+                    f"location.href = 'https://{host}/', 300);</script></body>"))
+                e.arrancar_velmor()
+                self.esperar_la_aplicacion(e)
+                marca = len(e.servidor.informes())
+                informe = e.servidor.esperar_informe(lambda d: "cargada" in d, desde=marca,
+                                                     tiempo=40)
+                self.assertEqual(informe["cargada"], velmor_e2e.DIRECCION_DE_LA_APLICACION)
+                sondas = [p for p in e.servidor.peticiones(ruta="/") if not p.es_navegacion]
+                self.assertEqual(len(sondas), 2, e.servidor.resumen())
+                self.assertEqual(e.servidor.peticiones(host=host), [])
+                if con_nombre:
+                    self.assertTrue(e.servidor.fallos_tls())
+                self.assertEqual(e.grabador.urls_en_calma(), [])
+
     def test_la_puerta_de_entrada_redirigida_a_otro_host_permitido_lleva_alli(self):
         with velmor_e2e.Escenario(self.id()) as e:
             e.servidor.redireccion("/", "https://www.velmor.app/", host="velmor.app")
