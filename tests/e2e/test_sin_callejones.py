@@ -190,6 +190,7 @@ class BucleDeCaidas(Lanzamiento):
             marca = len(e.servidor.informes())
             peticiones = e.servidor.marca()
             time.sleep(5)
+            self.assertEqual(procesos_web(velmor), [])
             self.assertEqual(len(e.servidor.informes()), marca)
             self.assertEqual(e.servidor.marca(), peticiones, e.servidor.resumen())
             self.assertTrue(velmor.vivo())
