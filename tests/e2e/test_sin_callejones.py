@@ -21,6 +21,7 @@ import velmor_e2e
 velmor_e2e.entrar()
 
 from test_escritorio_contenido import procesos_web, procesos_web_asentados, teclado  # noqa: E402
+from velmor_e2e.grabador import ESQUEMAS_POR_DEFECTO  # noqa: E402
 from test_pagina_de_inicio import (CLARO, PAGINA_DE_LA_APLICACION, Lanzamiento,  # noqa: E402
                                    caja_de_color, histograma)
 
@@ -134,7 +135,10 @@ class NadaLosSirve(unittest.TestCase):
         servicio = socketserver.ThreadingTCPServer(("127.0.0.1", 8080), _Servicio)
         threading.Thread(target=servicio.serve_forever, daemon=True).start()
         try:
-            with velmor_e2e.Escenario(self.id(), hosts=("velmor.localhost",)) as e:
+            # The recorder claims the local-file scheme too, so that a hand-out would be seen.
+            esquemas = ESQUEMAS_POR_DEFECTO + ("velmor-fichero",)
+            with velmor_e2e.Escenario(self.id(), hosts=("velmor.localhost",),
+                                      esquemas=esquemas) as e:
                 e.servidor.ruta("/", cuerpo=pagina("""<script>
 const pasos = ['http://velmor.localhost:8080/', 'velmor-fichero://localhost/etc/passwd'];
 const marco = document.createElement('iframe');
