@@ -229,7 +229,7 @@ class Menu(unittest.TestCase):
             velmor_e2e.esperar_hasta(lambda: not acerca.existe(), que="que se cierre")
             self.assertTrue(velmor.vivo())
             # Ctrl+W is the window's own key, whoever inside it has the focus: the page does
-            # not get it back from the closed dialog without a window manager.
+            # not need it back from the closed dialog.
             ventana.enfocar()
             ventana.teclas("ctrl+w")
             self.assertEqual(velmor.esperar_salida(), 0)
