@@ -159,8 +159,8 @@ def buscar(pantalla, titulo, pid=None, tiempo=comun.ESPERA_NORMAL):
         if pid is not None:
             # xdotool joins its conditions with "or" unless told --all.
             orden[2:2] = ["--all", "--pid", str(pid)]
-        ids = pantalla.ejecutar(*orden, comprobar=False).split()
-        return Ventana(pantalla, int(ids[0])) if ids else None
+        ids = pantalla.buscar_ventanas(*orden[2:])
+        return Ventana(pantalla, ids[0]) if ids else None
 
     return comun.esperar_hasta(encontrar, tiempo, intervalo=0.1,
                                que=f"una ventana titulada {titulo!r}")
