@@ -9,13 +9,15 @@
 #include <utility>
 
 #include "shell/abridor.hpp"
+#include "shell/flujos.hpp"
 #include "shell/facultades/estandar.hpp"
 
 namespace velmor::shell {
 namespace {
 
 // The program installs no log sink: diagnostics of GLib, GTK and WebKit go nowhere, so the
-// start-up messages are the only things it writes to stderr.
+// start-up messages are the only things it writes to stderr (see shell/flujos.hpp for what
+// other processes could print).
 GLogWriterOutput descartar_diagnostico(GLogLevelFlags /*nivel*/, const GLogField* /*campos*/,
                                        gsize /*n*/, gpointer /*datos*/) {
   return G_LOG_WRITER_HANDLED;
@@ -45,6 +47,19 @@ void al_arrancar(GApplication* app, gpointer /*datos*/) {
   g_application_hold(app);
 }
 
+// GTK's inspector is a developer tool over the web view's internals and a second window; the
+// program offers neither. Ctrl+Shift+I and Ctrl+Shift+D reach every window's class handler
+// of the keybinding signal, so that handler declines for every window, dialogs included; an
+// inspector that GTK_DEBUG asked for at initialisation is closed again.
+gboolean sin_inspector(GtkWindow* /*ventana*/, gboolean /*alternar*/) { return FALSE; }
+
+void cerrar_el_inspector() {
+  auto* clase = static_cast<GtkWindowClass*>(g_type_class_ref(GTK_TYPE_WINDOW));
+  clase->enable_debugging = sin_inspector;
+  // The class stays referenced for the life of the process: the handler must not go back.
+  gtk_window_set_interactive_debugging(FALSE);
+}
+
 }  // namespace
 
 Nucleo::Nucleo(std::shared_ptr<const ContextoDeAplicacion> contexto,
@@ -56,6 +71,29 @@ Nucleo::Nucleo(std::shared_ptr<const ContextoDeAplicacion> contexto,
       extensiones_(std::move(extensiones)) {}
 
 Nucleo::~Nucleo() = default;
+
+expected<void, Error> Nucleo::crear_aplicacion(GApplicationFlags opciones) {
+  conexiones_de_la_aplicacion_.clear();
+  aplicacion_ = Ref<GtkApplication>::adoptar(
+      gtk_application_new(contexto_->ajustes.identificador.c_str(), opciones));
+  if (!aplicacion_) return unexpected(Error{"the application object could not be created"});
+  conexiones_de_la_aplicacion_.push_back(
+      conectar(aplicacion_.get(), "startup", al_arrancar, this));
+  conexiones_de_la_aplicacion_.push_back(
+      conectar(aplicacion_.get(), "activate", al_activar, this));
+  // Registering here rather than inside the run tells the two failures apart: no bus at all
+  // is a normal lone instance for GApplication, a refused name is an error to fall back from.
+  GError* error = nullptr;
+  if (!g_application_register(G_APPLICATION(aplicacion_.get()), nullptr, &error)) {
+    Error fallo{std::string("the application could not be registered: ") +
+                (error != nullptr ? error->message : "unknown error")};
+    g_clear_error(&error);
+    conexiones_de_la_aplicacion_.clear();
+    aplicacion_.reset();
+    return unexpected(std::move(fallo));
+  }
+  return {};
+}
 
 Facultad* Nucleo::facultad(std::string_view nombre) const {
   for (const auto& facultad : facultades_) {
@@ -89,13 +127,15 @@ expected<void, Error> Nucleo::iniciar(Extensiones& extensiones) {
     return unexpected(Error{"no graphical display could be opened"});
   }
 
+  cerrar_el_inspector();
+
   // The event loop: a single-instance application under the identifier, so that a second
-  // launch reaches the running one instead of opening a second window.
-  aplicacion_ = Ref<GtkApplication>::adoptar(
-      gtk_application_new(contexto_->ajustes.identificador.c_str(), G_APPLICATION_DEFAULT_FLAGS));
-  if (!aplicacion_) return unexpected(Error{"the application object could not be created"});
-  conexiones_.push_back(conectar(aplicacion_.get(), "startup", al_arrancar, this));
-  conexiones_.push_back(conectar(aplicacion_.get(), "activate", al_activar, this));
+  // launch reaches the running one instead of opening a second window. A session bus that
+  // will not let the program own that name (a sandbox filtering name ownership) must not keep
+  // the window from opening: the program then runs as a lone instance, without the hand-off.
+  if (auto unica = crear_aplicacion(G_APPLICATION_DEFAULT_FLAGS); !unica) {
+    if (auto sola = crear_aplicacion(G_APPLICATION_NON_UNIQUE); !sola) return sola;
+  }
   // A session that ends (log-out, shut-down) asks its applications to terminate with SIGTERM:
   // that is the system's terminate request here, and it takes the Quit path.
   g_unix_signal_add(
@@ -162,18 +202,18 @@ void Nucleo::al_estar_lista() {
   if (preparar_) {
     auto paso = std::exchange(preparar_, nullptr);
     if (auto hecho = paso(Manejador(shared_from_this())); !hecho) {
-      std::fprintf(stderr, "Failed to setup app: %s\n", hecho.error().mensaje.c_str());
-      std::fflush(stderr);
+      escribir_linea_fatal("Failed to setup app: " + hecho.error().mensaje);
       std::_Exit(101);
     }
   }
 }
 
 bool Nucleo::al_reabrir(bool hay_ventana_visible) {
-  if (hay_ventana_visible) {
-    for (const auto& [etiqueta, registro] : ventanas_) {
-      if (!registro->liberada) gtk_window_present(registro->ventana);
-    }
+  // A user who starts Velmor again from the launcher wants its window in front, whether it was
+  // visible, minimized or hidden: presenting it restores and raises it (with the activation
+  // token the second launch passed on, where the desktop gives one).
+  for (const auto& [etiqueta, registro] : ventanas_) {
+    if (!registro->liberada) gtk_window_present(registro->ventana);
   }
   return hay_ventana_visible;
 }

@@ -130,6 +130,7 @@ class Nucleo : public std::enable_shared_from_this<Nucleo> {
 
  private:
   void registrar_esquema_privado();
+  expected<void, Error> crear_aplicacion(GApplicationFlags opciones);
 
   std::shared_ptr<const ContextoDeAplicacion> contexto_;
   std::vector<std::unique_ptr<Facultad>> facultades_;
@@ -142,6 +143,7 @@ class Nucleo : public std::enable_shared_from_this<Nucleo> {
   std::map<std::string, std::unique_ptr<RegistroDeVentana>, std::less<>> ventanas_;
   DestinoDeEventos* eventos_ = nullptr;
   std::vector<Conexion> conexiones_;
+  std::vector<Conexion> conexiones_de_la_aplicacion_;
   bool lista_ = false;
   bool esquema_registrado_ = false;
   bool terminada_ = false;

@@ -1,4 +1,5 @@
 // Building a window: the web view with its hooks attached first, then the window around it.
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -99,6 +100,23 @@ constexpr const char* script_sin_descargas = R"JS((() => {
   window.addEventListener('auxclick', cancelar, true);
 })();)JS";
 
+// What the window adds around the web view, in each direction: its minimum size less the web
+// view's, since the web view's minimum is what bounds the window's (nothing beside it is
+// wider than it, nothing around it can shrink below its own minimum).
+Tamano lo_que_anade_la_ventana(GtkWindow* ventana, GtkWidget* vista) {
+  int vista_ancho = 0;
+  int vista_alto = 0;
+  gtk_widget_get_size_request(vista, &vista_ancho, &vista_alto);
+  int ventana_ancho = 0;
+  int ventana_alto = 0;
+  gtk_widget_measure(GTK_WIDGET(ventana), GTK_ORIENTATION_HORIZONTAL, -1, &ventana_ancho, nullptr,
+                     nullptr, nullptr);
+  gtk_widget_measure(GTK_WIDGET(ventana), GTK_ORIENTATION_VERTICAL, ventana_ancho, &ventana_alto,
+                     nullptr, nullptr, nullptr);
+  return {static_cast<double>(std::max(0, ventana_ancho - vista_ancho)),
+          static_cast<double>(std::max(0, ventana_alto - vista_alto))};
+}
+
 }  // namespace
 
 expected<void, Error> Nucleo::construir_ventana(DescripcionDeVentana descripcion) {
@@ -171,19 +189,19 @@ expected<void, Error> Nucleo::construir_ventana(DescripcionDeVentana descripcion
   primera += descripcion.primera_pagina;
   webkit_web_view_load_uri(vista, primera.c_str());
 
-  // The menu bar is a widget above the web view: it adds to the window's height and never
-  // takes from the web view's area, which is what "inner size" means here.
-  int alto_de_la_barra = 0;
+  // The sizes asked for are the web view's; the window adds the menu bar and, where the
+  // compositor draws no decorations (Wayland without server-side decorations), the title bar
+  // GTK draws itself. Both exist once the window is realized, so the window is measured then,
+  // before it is shown, and its default size is the web view's plus whatever it adds.
   if (menu_) {
     registrado.barra_de_menu = gtk_popover_menu_bar_new_from_model(menu_.get());
     gtk_box_prepend(GTK_BOX(caja), registrado.barra_de_menu);
-    int minimo = 0;
-    gtk_widget_measure(registrado.barra_de_menu, GTK_ORIENTATION_VERTICAL, -1, &minimo,
-                       &alto_de_la_barra, nullptr, nullptr);
   }
+  gtk_widget_realize(GTK_WIDGET(ventana));
+  const Tamano alrededor = lo_que_anade_la_ventana(ventana, GTK_WIDGET(vista));
   gtk_window_set_default_size(
-      ventana, static_cast<int>(descripcion.tamano_interior.ancho),
-      static_cast<int>(descripcion.tamano_interior.alto) + alto_de_la_barra);
+      ventana, static_cast<int>(descripcion.tamano_interior.ancho + alrededor.ancho),
+      static_cast<int>(descripcion.tamano_interior.alto + alrededor.alto));
 
   gtk_window_present(ventana);
   gtk_widget_grab_focus(GTK_WIDGET(vista));

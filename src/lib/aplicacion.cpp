@@ -1,6 +1,5 @@
 #include "src/lib/aplicacion.hpp"
 
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -11,6 +10,7 @@
 #include "desktop/por_defecto.hpp"
 #include "shell/extensiones.hpp"
 #include "shell/abridor.hpp"
+#include "shell/flujos.hpp"
 #include "src/lib/contexto.hpp"
 #include "src/lib/hilo.hpp"
 #include "src/lib/politica.hpp"
@@ -19,9 +19,7 @@ namespace velmor {
 namespace {
 
 [[noreturn]] void fallar_al_arrancar(const std::string& mensaje) {
-  std::fputs(mensaje.c_str(), stderr);
-  std::fputc('\n', stderr);
-  std::fflush(stderr);
+  shell::escribir_linea_fatal(mensaje);
   std::_Exit(101);
 }
 
@@ -71,6 +69,9 @@ expected<void, Error> crear_ventana(const shell::Manejador& aplicacion) {
 void run() { arrancar(Arranque{}); }
 
 void arrancar(Arranque arranque) {
+  // Before anything can start a process: WebKit's helpers and launched handlers inherit the
+  // streams, and only the fatal start-up lines belong there.
+  shell::apartar_flujos_estandar();
   shell::Constructor constructor = desktop::constructor_por_defecto();
   for (auto& configurar : arranque.configurar_vista) {
     constructor.extensiones().al_crear_vista_web.push_back(std::move(configurar));
