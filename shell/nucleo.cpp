@@ -120,6 +120,9 @@ std::string Nucleo::carpeta_de_cache() const {
 }
 
 expected<void, Error> Nucleo::iniciar(Extensiones& extensiones) {
+  // Before anything can start a process: WebKit's helpers and launched handlers inherit the
+  // streams, and only the fatal start-up lines belong there.
+  apartar_flujos_estandar();
   silenciar_diagnosticos();
   // GTK would print its own complaint and exit with status 1 when there is no display; look
   // first so that the failure is reported the program's way.

@@ -69,9 +69,6 @@ expected<void, Error> crear_ventana(const shell::Manejador& aplicacion) {
 void run() { arrancar(Arranque{}); }
 
 void arrancar(Arranque arranque) {
-  // Before anything can start a process: WebKit's helpers and launched handlers inherit the
-  // streams, and only the fatal start-up lines belong there.
-  shell::apartar_flujos_estandar();
   shell::Constructor constructor = desktop::constructor_por_defecto();
   for (auto& configurar : arranque.configurar_vista) {
     constructor.extensiones().al_crear_vista_web.push_back(std::move(configurar));
