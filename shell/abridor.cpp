@@ -99,8 +99,8 @@ expected<void, Error> lanzar(GAppInfo* manejador, const std::string& url) {
     if (nulo < 0)
       return unexpected(Error{"the null device could not be opened"});
     lanzado = g_desktop_app_info_launch_uris_as_manager_with_fds(
-        G_DESKTOP_APP_INFO(manejador), &uris, contexto.get(), G_SPAWN_SEARCH_PATH, nullptr,
-        nullptr, nullptr, nullptr, nulo, nulo, nulo, &error);
+        G_DESKTOP_APP_INFO(manejador), &uris, contexto.get(), G_SPAWN_SEARCH_PATH, nullptr, nullptr,
+        nullptr, nullptr, nulo, nulo, nulo, &error);
     ::close(nulo);
   } else {
     lanzado = g_app_info_launch_uris(manejador, &uris, contexto.get(), &error);

@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "shell/abridor.hpp"
-#include "shell/flujos.hpp"
 #include "shell/facultades/estandar.hpp"
+#include "shell/flujos.hpp"
 
 namespace velmor::shell {
 namespace {
@@ -28,7 +28,8 @@ void descartar_mensaje(const gchar* /*texto*/) {}
 void silenciar_diagnosticos() {
 #if !defined(VELMOR_DIAGNOSTICOS)
   static bool hecho = false;
-  if (hecho) return;
+  if (hecho)
+    return;
   hecho = true;
   g_log_set_writer_func(descartar_diagnostico, nullptr, nullptr);
   g_set_print_handler(descartar_mensaje);
@@ -51,7 +52,9 @@ void al_arrancar(GApplication* app, gpointer /*datos*/) {
 // program offers neither. Ctrl+Shift+I and Ctrl+Shift+D reach every window's class handler
 // of the keybinding signal, so that handler declines for every window, dialogs included; an
 // inspector that GTK_DEBUG asked for at initialisation is closed again.
-gboolean sin_inspector(GtkWindow* /*ventana*/, gboolean /*alternar*/) { return FALSE; }
+gboolean sin_inspector(GtkWindow* /*ventana*/, gboolean /*alternar*/) {
+  return FALSE;
+}
 
 void cerrar_el_inspector() {
   auto* clase = static_cast<GtkWindowClass*>(g_type_class_ref(GTK_TYPE_WINDOW));
@@ -76,11 +79,10 @@ expected<void, Error> Nucleo::crear_aplicacion(GApplicationFlags opciones) {
   conexiones_de_la_aplicacion_.clear();
   aplicacion_ = Ref<GtkApplication>::adoptar(
       gtk_application_new(contexto_->ajustes.identificador.c_str(), opciones));
-  if (!aplicacion_) return unexpected(Error{"the application object could not be created"});
-  conexiones_de_la_aplicacion_.push_back(
-      conectar(aplicacion_.get(), "startup", al_arrancar, this));
-  conexiones_de_la_aplicacion_.push_back(
-      conectar(aplicacion_.get(), "activate", al_activar, this));
+  if (!aplicacion_)
+    return unexpected(Error{"the application object could not be created"});
+  conexiones_de_la_aplicacion_.push_back(conectar(aplicacion_.get(), "startup", al_arrancar, this));
+  conexiones_de_la_aplicacion_.push_back(conectar(aplicacion_.get(), "activate", al_activar, this));
   // Registering here rather than inside the run tells the two failures apart: no bus at all
   // is a normal lone instance for GApplication, a refused name is an error to fall back from.
   GError* error = nullptr;
@@ -97,7 +99,8 @@ expected<void, Error> Nucleo::crear_aplicacion(GApplicationFlags opciones) {
 
 Facultad* Nucleo::facultad(std::string_view nombre) const {
   for (const auto& facultad : facultades_) {
-    if (facultad->nombre() == nombre) return facultad.get();
+    if (facultad->nombre() == nombre)
+      return facultad.get();
   }
   return nullptr;
 }
@@ -108,14 +111,14 @@ RegistroDeVentana* Nucleo::ventana(std::string_view etiqueta) {
 }
 
 std::string Nucleo::carpeta_de_datos() const {
-  g_autofree char* ruta = g_build_filename(g_get_user_data_dir(),
-                                           contexto_->ajustes.identificador.c_str(), nullptr);
+  g_autofree char* ruta =
+      g_build_filename(g_get_user_data_dir(), contexto_->ajustes.identificador.c_str(), nullptr);
   return ruta;
 }
 
 std::string Nucleo::carpeta_de_cache() const {
-  g_autofree char* ruta = g_build_filename(g_get_user_cache_dir(),
-                                           contexto_->ajustes.identificador.c_str(), nullptr);
+  g_autofree char* ruta =
+      g_build_filename(g_get_user_cache_dir(), contexto_->ajustes.identificador.c_str(), nullptr);
   return ruta;
 }
 
@@ -137,7 +140,8 @@ expected<void, Error> Nucleo::iniciar(Extensiones& extensiones) {
   // will not let the program own that name (a sandbox filtering name ownership) must not keep
   // the window from opening: the program then runs as a lone instance, without the hand-off.
   if (auto unica = crear_aplicacion(G_APPLICATION_DEFAULT_FLAGS); !unica) {
-    if (auto sola = crear_aplicacion(G_APPLICATION_NON_UNIQUE); !sola) return sola;
+    if (auto sola = crear_aplicacion(G_APPLICATION_NON_UNIQUE); !sola)
+      return sola;
   }
   // A session that ends (log-out, shut-down) asks its applications to terminate with SIGTERM:
   // that is the system's terminate request here, and it takes the Quit path.
@@ -154,9 +158,10 @@ expected<void, Error> Nucleo::iniciar(Extensiones& extensiones) {
   contexto_web_ = Ref<WebKitWebContext>::adoptar(webkit_web_context_new());
   const std::string datos = carpeta_de_datos();
   const std::string cache = carpeta_de_cache();
-  sesion_ = Ref<WebKitNetworkSession>::adoptar(
-      webkit_network_session_new(datos.c_str(), cache.c_str()));
-  if (!contexto_web_ || !sesion_) return unexpected(Error{"the web view could not be started"});
+  sesion_ =
+      Ref<WebKitNetworkSession>::adoptar(webkit_network_session_new(datos.c_str(), cache.c_str()));
+  if (!contexto_web_ || !sesion_)
+    return unexpected(Error{"the web view could not be started"});
   g_autofree char* cookies = g_build_filename(datos.c_str(), "cookies.sqlite", nullptr);
   webkit_cookie_manager_set_persistent_storage(
       webkit_network_session_get_cookie_manager(sesion_.get()), cookies,
@@ -166,20 +171,26 @@ expected<void, Error> Nucleo::iniciar(Extensiones& extensiones) {
   auto estandar = facultades_estandar();
   std::vector<std::unique_ptr<Facultad>> registradas = std::move(facultades_);
   facultades_.clear();
-  for (auto& facultad : estandar) facultades_.push_back(std::move(facultad));
+  for (auto& facultad : estandar)
+    facultades_.push_back(std::move(facultad));
   for (auto& facultad : facultades_) {
-    if (auto hecho = facultad->iniciar(*this); !hecho) return hecho;
+    if (auto hecho = facultad->iniciar(*this); !hecho)
+      return hecho;
   }
 
-  if (extensiones.instalar_menu) extensiones.instalar_menu(*this);
-  for (const auto& paso : extensiones.al_construir) paso(*this);
+  if (extensiones.instalar_menu)
+    extensiones.instalar_menu(*this);
+  for (const auto& paso : extensiones.al_construir)
+    paso(*this);
   extensiones_ = std::move(extensiones);
 
   // Last, the facilities registered on the builder: the opener.
   const std::size_t primera_registrada = facultades_.size();
-  for (auto& facultad : registradas) facultades_.push_back(std::move(facultad));
+  for (auto& facultad : registradas)
+    facultades_.push_back(std::move(facultad));
   for (std::size_t i = primera_registrada; i < facultades_.size(); ++i) {
-    if (auto hecho = facultades_[i]->iniciar(*this); !hecho) return hecho;
+    if (auto hecho = facultades_[i]->iniciar(*this); !hecho)
+      return hecho;
   }
   return {};
 }
@@ -190,12 +201,14 @@ void Nucleo::al_estar_lista() {
     // the desktop's reopen request.
     bool visible = false;
     for (const auto& [etiqueta, registro] : ventanas_) {
-      if (registro->liberada || !gtk_widget_get_visible(GTK_WIDGET(registro->ventana))) continue;
+      if (registro->liberada || !gtk_widget_get_visible(GTK_WIDGET(registro->ventana)))
+        continue;
       GdkSurface* superficie = gtk_native_get_surface(GTK_NATIVE(registro->ventana));
       const bool minimizada =
           superficie != nullptr && GDK_IS_TOPLEVEL(superficie) &&
           (gdk_toplevel_get_state(GDK_TOPLEVEL(superficie)) & GDK_TOPLEVEL_STATE_MINIMIZED) != 0;
-      if (!minimizada) visible = true;
+      if (!minimizada)
+        visible = true;
     }
     al_reabrir(visible);
     return;
@@ -216,7 +229,8 @@ bool Nucleo::al_reabrir(bool hay_ventana_visible) {
   // visible, minimized or hidden: presenting it restores and raises it (with the activation
   // token the second launch passed on, where the desktop gives one).
   for (const auto& [etiqueta, registro] : ventanas_) {
-    if (!registro->liberada) gtk_window_present(registro->ventana);
+    if (!registro->liberada)
+      gtk_window_present(registro->ventana);
   }
   return hay_ventana_visible;
 }
@@ -240,24 +254,30 @@ void Nucleo::pedir_cierre(std::string_view etiqueta) {
 
 void Nucleo::al_pedir_cierre(std::string_view etiqueta) {
   RegistroDeVentana* registro = ventana(etiqueta);
-  if (registro == nullptr || registro->liberada) return;
+  if (registro == nullptr || registro->liberada)
+    return;
   RespuestaUnica respuesta;
-  for (const auto& oyente : registro->oyentes_de_cierre) oyente(etiqueta, respuesta);
-  if (respuesta.leer_una_vez()) return;
+  for (const auto& oyente : registro->oyentes_de_cierre)
+    oyente(etiqueta, respuesta);
+  if (respuesta.leer_una_vez())
+    return;
   registro->liberada = true;
   gtk_window_destroy(registro->ventana);
 }
 
 void Nucleo::al_cerrarse_ventana(std::string_view etiqueta) {
   const auto it = ventanas_.find(etiqueta);
-  if (it == ventanas_.end()) return;
+  if (it == ventanas_.end())
+    return;
   ventanas_.erase(it);
-  if (ventanas_.empty()) al_pedir_salida(std::nullopt);
+  if (ventanas_.empty())
+    al_pedir_salida(std::nullopt);
 }
 
 void Nucleo::al_pedir_salida(std::optional<int> codigo) {
   RespuestaUnica respuesta;
-  if (respuesta.leer_una_vez()) return;
+  if (respuesta.leer_una_vez())
+    return;
   control_ = ControlDelBucle::salir;
   codigo_de_salida_ = codigo.value_or(0);
   g_application_quit(G_APPLICATION(aplicacion_.get()));
@@ -270,14 +290,16 @@ void Nucleo::salir_ahora() {
 }
 
 void Nucleo::al_terminar() {
-  if (terminada_) return;
+  if (terminada_)
+    return;
   terminada_ = true;
   // Clear what remains of windows and web views before the process goes.
   auto restantes = std::move(ventanas_);
   ventanas_.clear();
   for (auto& [etiqueta, registro] : restantes) {
     registro->conexiones.clear();
-    if (!registro->liberada) gtk_window_destroy(registro->ventana);
+    if (!registro->liberada)
+      gtk_window_destroy(registro->ventana);
   }
 }
 
@@ -297,15 +319,21 @@ Abridor& Manejador::abridor() const {
   return *static_cast<Abridor*>(nucleo_->facultad(Abridor::nombre_de_facultad));
 }
 
-Facultad* Manejador::facultad(std::string_view nombre) const { return nucleo_->facultad(nombre); }
+Facultad* Manejador::facultad(std::string_view nombre) const {
+  return nucleo_->facultad(nombre);
+}
 
-const ContextoDeAplicacion& Manejador::contexto() const { return nucleo_->contexto(); }
+const ContextoDeAplicacion& Manejador::contexto() const {
+  return nucleo_->contexto();
+}
 
 expected<void, Error> Manejador::construir_ventana(DescripcionDeVentana descripcion) const {
   return nucleo_->construir_ventana(std::move(descripcion));
 }
 
-void Aplicacion::ejecutar() { nucleo_->ejecutar(); }
+void Aplicacion::ejecutar() {
+  nucleo_->ejecutar();
+}
 
 Constructor::Constructor() : extensiones_(std::make_unique<Extensiones>()) {}
 Constructor::~Constructor() = default;
@@ -322,13 +350,16 @@ Constructor& Constructor::al_preparar(PasoDePreparacion paso) {
   return *this;
 }
 
-Extensiones& Constructor::extensiones() { return *extensiones_; }
+Extensiones& Constructor::extensiones() {
+  return *extensiones_;
+}
 
 expected<Aplicacion, Error> Constructor::construir(
     std::shared_ptr<const ContextoDeAplicacion> contexto) {
   auto nucleo = std::make_shared<Nucleo>(std::move(contexto), std::move(facultades_),
                                          std::move(preparar_), Extensiones{});
-  if (auto hecho = nucleo->iniciar(*extensiones_); !hecho) return unexpected(hecho.error());
+  if (auto hecho = nucleo->iniciar(*extensiones_); !hecho)
+    return unexpected(hecho.error());
   return Aplicacion(std::move(nucleo));
 }
 

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "config/ajustes.hpp"
-#include "shell/nucleo.hpp"
 #include "shell/mundo.hpp"
+#include "shell/nucleo.hpp"
 #include "shell/puente.hpp"
 #include "url/url.hpp"
 
@@ -27,9 +27,8 @@ gboolean al_decidir_politica(WebKitWebView* /*vista*/, WebKitPolicyDecision* dec
     return FALSE;  // responses are the desktop layer's to decide
   }
   auto* registro = static_cast<RegistroDeVentana*>(datos);
-  WebKitNavigationAction* accion =
-      webkit_navigation_policy_decision_get_navigation_action(
-          WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  WebKitNavigationAction* accion = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* texto = accion == nullptr ? nullptr : uri_de_la_accion(accion);
   if (texto == nullptr || *texto == '\0') {
     webkit_policy_decision_ignore(decision);
@@ -132,8 +131,7 @@ expected<void, Error> Nucleo::construir_ventana(DescripcionDeVentana descripcion
   registro->al_navegar = std::move(descripcion.al_navegar);
   registro->al_pedir_ventana = std::move(descripcion.al_pedir_ventana);
 
-  registro->contenido =
-      Ref<WebKitUserContentManager>::adoptar(webkit_user_content_manager_new());
+  registro->contenido = Ref<WebKitUserContentManager>::adoptar(webkit_user_content_manager_new());
   auto script = webkit_user_script_new_for_world(
       script_sin_descargas, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, mundo_de_scripts_propio, nullptr, nullptr);
@@ -148,7 +146,8 @@ expected<void, Error> Nucleo::construir_ventana(DescripcionDeVentana descripcion
   auto* vista = WEBKIT_WEB_VIEW(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, "web-context", contexto_web_.get(), "network-session", sesion_.get(),
       "settings", ajustes.get(), "user-content-manager", registro->contenido.get(), nullptr));
-  if (vista == nullptr) return unexpected(Error{"the web view could not be created"});
+  if (vista == nullptr)
+    return unexpected(Error{"the web view could not be created"});
   registro->vista = vista;
 
   // The hooks go on before the view loads anything, so nothing escapes them.
@@ -179,7 +178,8 @@ expected<void, Error> Nucleo::construir_ventana(DescripcionDeVentana descripcion
 
   RegistroDeVentana& registrado = *registro;
   ventanas_.emplace(descripcion.etiqueta, std::move(registro));
-  for (const auto& configurar : extensiones_.al_crear_vista_web) configurar(*this, registrado);
+  for (const auto& configurar : extensiones_.al_crear_vista_web)
+    configurar(*this, registrado);
 
   // The first page is asked for as soon as the web view is fully configured. Its web process
   // takes longer to start than anything left to do here, so it starts now and the menu bar and
@@ -199,9 +199,9 @@ expected<void, Error> Nucleo::construir_ventana(DescripcionDeVentana descripcion
   }
   gtk_widget_realize(GTK_WIDGET(ventana));
   const Tamano alrededor = lo_que_anade_la_ventana(ventana, GTK_WIDGET(vista));
-  gtk_window_set_default_size(
-      ventana, static_cast<int>(descripcion.tamano_interior.ancho + alrededor.ancho),
-      static_cast<int>(descripcion.tamano_interior.alto + alrededor.alto));
+  gtk_window_set_default_size(ventana,
+                              static_cast<int>(descripcion.tamano_interior.ancho + alrededor.ancho),
+                              static_cast<int>(descripcion.tamano_interior.alto + alrededor.alto));
 
   gtk_window_present(ventana);
   gtk_widget_grab_focus(GTK_WIDGET(vista));

@@ -8,8 +8,8 @@
 
 #include "config/ajustes.hpp"
 #include "desktop/por_defecto.hpp"
-#include "shell/extensiones.hpp"
 #include "shell/abridor.hpp"
+#include "shell/extensiones.hpp"
 #include "shell/flujos.hpp"
 #include "src/lib/contexto.hpp"
 #include "src/lib/hilo.hpp"
@@ -28,13 +28,15 @@ namespace {
 void abrir_fuera(const url::Url& url, const shell::Manejador& aplicacion) {
   // A local file is never handed out: a page could otherwise have the system open a document
   // or start a program from the user's disk.
-  if (url.scheme() == "file") return;
+  if (url.scheme() == "file")
+    return;
   const std::string texto(url.href());
   (void)aplicacion.abridor().abrir_url(texto);
 }
 
 bool AlNavegar::operator()(const url::Url& url) const {
-  if (se_queda_dentro(url)) return true;
+  if (se_queda_dentro(url))
+    return true;
   abrir_fuera(url, aplicacion);
   return false;
 }
@@ -44,7 +46,8 @@ bool AlNavegar::operator()(const url::Url& url) const {
 shell::RespuestaDeVentanaNueva AlPedirVentana::operator()(
     url::Url url,  // NOLINT(performance-unnecessary-value-param)
     shell::CaracteristicasDeVentana /*caracteristicas*/) const {
-  if (url.scheme() != "about") abrir_fuera(url, aplicacion);
+  if (url.scheme() != "about")
+    abrir_fuera(url, aplicacion);
   return shell::RespuestaDeVentanaNueva::rechazar;
 }
 
@@ -66,7 +69,9 @@ expected<void, Error> crear_ventana(const shell::Manejador& aplicacion) {
   return {};
 }
 
-void run() { arrancar(Arranque{}); }
+void run() {
+  arrancar(Arranque{});
+}
 
 void arrancar(Arranque arranque) {
   shell::Constructor constructor = desktop::constructor_por_defecto();
@@ -79,15 +84,18 @@ void arrancar(Arranque arranque) {
   // Producing the context wants a deep stack, so it runs on a worker of its own.
   std::optional<expected<std::shared_ptr<const shell::ContextoDeAplicacion>, std::string>>
       producido;
-  auto hilo = en_hilo_con_pila(pila_de_8_mib, [&] { producido = producir_contexto(arranque.tablas); });
-  if (!hilo) fallar_al_arrancar("unable to create thread with 8MiB stack: " + hilo.error());
+  auto hilo =
+      en_hilo_con_pila(pila_de_8_mib, [&] { producido = producir_contexto(arranque.tablas); });
+  if (!hilo)
+    fallar_al_arrancar("unable to create thread with 8MiB stack: " + hilo.error());
   if (!producido || !*producido) {
     const std::string mensaje = producido ? producido->error() : "no context was produced";
     fallar_al_arrancar(mensaje + "\nthe generated application context panicked during creation");
   }
 
   auto aplicacion = constructor.construir(std::move(**producido));
-  if (!aplicacion) fallar_al_arrancar("no se pudo abrir Velmor: " + aplicacion.error().mensaje);
+  if (!aplicacion)
+    fallar_al_arrancar("no se pudo abrir Velmor: " + aplicacion.error().mensaje);
   aplicacion->ejecutar();
 }
 
