@@ -44,10 +44,14 @@ class Grabador:
                 #!{sys.executable}
                 # Written by the end-to-end harness: records each launch instead of opening it.
                 import fcntl, json, os, sys, time
+                fichas = {{n: os.environ[n] for n in ("DESKTOP_STARTUP_ID", "XDG_ACTIVATION_TOKEN")
+                          if n in os.environ}}
                 with open({self.registro!r}, "a") as f:
                     fcntl.flock(f, fcntl.LOCK_EX)
                     f.write(json.dumps({{"argv": sys.argv[1:], "tiempo": time.time(),
-                                        "pid": os.getpid()}}) + "\\n")
+                                        "pid": os.getpid(), "fichas": fichas}}) + "\\n")
+                print("grabador: abierto", *sys.argv[1:], flush=True)
+                print("grabador: aviso en errores", file=sys.stderr, flush=True)
                 """))
         os.chmod(guion, 0o755)
         aplicaciones = os.path.join(self.datos, "applications")
