@@ -50,17 +50,15 @@ void al_arrancar(GApplication* app, gpointer /*datos*/) {
 
 // GTK's inspector is a developer tool over the web view's internals and a second window; the
 // program offers neither. Ctrl+Shift+I and Ctrl+Shift+D reach every window's class handler
-// of the keybinding signal, so that handler declines for every window, dialogs included; an
-// inspector that GTK_DEBUG asked for at initialisation is closed again.
+// of the keybinding signal, so that handler declines for every window, dialogs included.
 gboolean sin_inspector(GtkWindow* /*ventana*/, gboolean /*alternar*/) {
   return FALSE;
 }
 
 void cerrar_el_inspector() {
+  // The class stays referenced for the life of the process, so the handler stays in place.
   auto* clase = static_cast<GtkWindowClass*>(g_type_class_ref(GTK_TYPE_WINDOW));
   clase->enable_debugging = sin_inspector;
-  // The class stays referenced for the life of the process: the handler must not go back.
-  gtk_window_set_interactive_debugging(FALSE);
 }
 
 }  // namespace
@@ -244,8 +242,10 @@ bool Nucleo::al_reabrir(bool hay_ventana_visible) {
   // visible, minimized or hidden: presenting it restores and raises it (with the activation
   // token the second launch passed on, where the desktop gives one).
   for (const auto& [etiqueta, registro] : ventanas_) {
-    if (!registro->liberada)
-      gtk_window_present(registro->ventana);
+    if (registro->liberada)
+      continue;
+    gtk_window_unminimize(registro->ventana);
+    gtk_window_present(registro->ventana);
   }
   return hay_ventana_visible;
 }

@@ -25,6 +25,7 @@ namespace {
 inline constexpr std::string_view version_del_shell = VELMOR_VERSION_DEL_SHELL;
 // Set by the build that makes the package: the program never looks at the package manager's
 // files to find out how it was installed.
+// NOLINTNEXTLINE(readability-redundant-string-init): empty for a build tree
 inline constexpr std::string_view formato_de_instalacion = VELMOR_FORMATO_DE_INSTALACION;
 
 class FacultadDeLaAplicacion final : public Facultad {

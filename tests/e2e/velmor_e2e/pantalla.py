@@ -78,7 +78,14 @@ class Pantalla:
         if shutil.which("openbox") is None:
             raise PantallaNoDisponible("falta openbox (scripts/install-test-deps.sh lo instala)")
         casa = os.path.join(self._carpeta, "openbox")
-        os.makedirs(casa, exist_ok=True)
+        os.makedirs(os.path.join(casa, "openbox"), exist_ok=True)
+        # openbox's own settings, but without the iconify animation: a window asked back while
+        # the animation still runs ends up minimized all the same, a race no user can hit.
+        with open("/etc/xdg/openbox/rc.xml") as f:
+            ajustes = f.read()
+        with open(os.path.join(casa, "openbox", "rc.xml"), "w") as f:
+            f.write(ajustes.replace("<animateIconify>yes</animateIconify>",
+                                    "<animateIconify>no</animateIconify>"))
         entorno = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": self.display,
                    "HOME": casa, "XDG_CONFIG_HOME": casa, "XDG_CACHE_HOME": casa}
         registro = open(os.path.join(self._carpeta, "openbox.log"), "wb")
