@@ -155,18 +155,16 @@ class SegundaInstancia(unittest.TestCase):
             self.assertEqual(len([v for v in e.ventanas_visibles() if v.titulo() == "Velmor"]), 1)
             self.assertEqual(e.grabador.urls(), [])
 
-            # Minimized (the menu's Minimize, and Hide, which minimizes here): a further launch
-            # restores it and brings it to the front, and opens no other. (Keys are sent to
-            # the window that has the X input focus, which the manager's activation does not
-            # move; a user's click does, and so does this.)
-            enfocar(ventana)
-            ventana.teclas("ctrl+m")
+            # Minimized with the frame's minimize button (the manager iconifies it): a further
+            # launch restores it and brings it to the front, and opens no other.
+            e.pantalla.ejecutar("xdotool", "windowminimize", "--sync", str(ventana.id))
             velmor_e2e.esperar_hasta(lambda: not ventana.existe(), que="que se minimice")
             tercero = e.arrancar_velmor()
             self.assertEqual(tercero.esperar_salida(), 0)
             velmor_e2e.esperar_hasta(ventana.existe, que="que la ventana vuelva")
             velmor_e2e.esperar_hasta(lambda: ventana_activa(e) == ventana.id,
                                      que="que la ventana de Velmor vuelva delante")
+            time.sleep(1.5)  # and it stays: nothing minimizes it again
             self.assertEqual(len([v for v in e.ventanas_visibles() if v.titulo() == "Velmor"]), 1)
             self.assertTrue(velmor.vivo())
             # Only the first process ever asked for the application's page.
