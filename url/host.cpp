@@ -74,7 +74,10 @@ bool ends_in_a_number(std::string_view input) {
     return false;
   if (input.back() == '.')
     input.remove_suffix(1);
-  const std::string_view last = input.substr(input.rfind('.') + 1);
+  std::size_t start = input.size();
+  while (start > 0 && input[start - 1] != '.')
+    --start;
+  const std::string_view last = input.substr(start);
   // Both kinds of number below start with a digit; most last labels are names.
   if (last.empty() || !is(last[0], kDigit))
     return false;

@@ -313,16 +313,22 @@ class Parser {
     // The host: plain ASCII that the host parser returns lower-cased. A file URL may have an
     // empty host; any other special URL with more slashes goes the long way.
     const char* const host = p + 3;
-    const PlainHostScan host_scan = scan_plain_host(host, end);
+    const PlainHostScan host_scan = scan_plain_host(host, begin, end);
     const char* q = host_scan.stop;
     const std::string_view host_text(host, static_cast<std::size_t>(q - host));
-    if (file) {
-      if (!host_text.empty() &&
-          (!is_plain_domain(host_text, host_scan.hyphen) || lower_equals(host_text, "localhost"))) {
+    if (!host_text.empty() || !file) {
+      // A last label that starts with a digit may make the host an IPv4 address; a host that
+      // ends in "." has its last label before that.
+      const char* const last_label = host_scan.last_dot != nullptr ? host_scan.last_dot + 1 : host;
+      if (last_label == q) {
+        if (!is_plain_domain(host_text, host_scan.hyphen))
+          return std::nullopt;
+      } else if (is(*last_label, kDigit) ||
+                 (host_scan.hyphen && !is_plain_domain(host_text, true))) {
         return std::nullopt;
       }
-    } else if (!is_plain_domain(host_text, host_scan.hyphen)) {
-      return std::nullopt;
+      if (file && lower_equals(host_text, "localhost"))
+        return std::nullopt;
     }
 
     // The port, unless it is empty, has a leading zero, is out of range or is the scheme's
@@ -351,7 +357,7 @@ class Parser {
     const char* const path = q;
     const bool missing_path = q == end || *q != '/';
     if (!missing_path) {
-      const SimplePathScan path_scan = scan_simple_path(q, end);
+      const SimplePathScan path_scan = scan_simple_path(q, begin, end);
       q = path_scan.stop;
       if (q < end && *q != '?' && *q != '#')
         return std::nullopt;
@@ -366,13 +372,13 @@ class Parser {
     // The query and the fragment, with no byte to encode.
     const char* const query = q < end && *q == '?' ? q : nullptr;
     if (query != nullptr) {
-      q = find_unprintable_or(q + 1, end, "\"#<>'", 5, kSpecialQuerySet);
+      q = find_unprintable_or(q + 1, begin, end, "\"#<>'", 5, kSpecialQuerySet);
       if (q < end && *q != '#')
         return std::nullopt;
     }
     const char* const fragment = q < end ? q : nullptr;
     if (fragment != nullptr) {
-      q = find_unprintable_or(q + 1, end, "\"<>`", 4, kFragmentSet);
+      q = find_unprintable_or(q + 1, begin, end, "\"<>`", 4, kFragmentSet);
       if (q < end)
         return std::nullopt;
     }
@@ -808,7 +814,7 @@ class Parser {
     host_end_ = std::string_view::npos;
     bool brackets = false;
     for (;; ++cursor) {
-      cursor = find_authority_delimiter(cursor, stop);
+      cursor = find_authority_delimiter(cursor, data, stop);
       if (cursor == stop || ends_authority(*cursor))
         break;
       const std::size_t index = static_cast<std::size_t>(cursor - data);
@@ -1107,7 +1113,7 @@ class Parser {
       std::size_t i = p_;
       while (true) {
         const std::size_t run = i;
-        i = static_cast<std::size_t>(find_path_set_or_slash(data + i, data + size) - data);
+        i = static_cast<std::size_t>(find_path_set_or_slash(data + i, data, data + size) - data);
         out_.append(data + run, i - run);
         if (i == size)
           break;
