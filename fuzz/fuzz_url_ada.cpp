@@ -27,14 +27,25 @@
 
 namespace {
 
-enum Clase { kXnVacia, kXnAscii, kXnNoValida, kXnXn, kBidi, kUnicode, kUtf8, kClases };
+enum Clase {
+  kXnVacia,
+  kXnAscii,
+  kXnNoValida,
+  kXnXn,
+  kBidi,
+  kUnicode,
+  kUnicodeMapeo,
+  kUtf8,
+  kClases
+};
 constexpr const char* kNombres[kClases] = {
     "xn-- label decoding to nothing",
     "xn-- label decoding to ASCII only",
     "xn-- label decoding to code points that are not valid",
     "xn-- label decoding to a label that begins with xn--",
     "bidi rule on every label",
-    "code points of a newer or older Unicode version",
+    "code points newer than ada's character properties (Unicode 14 and later)",
+    "code points whose UTS #46 data differs between ICU 72 and ada",
     "ill-formed UTF-8 (compared after decoding, not a difference)",
 };
 std::array<unsigned long, kClases> cuentas{};
@@ -108,6 +119,21 @@ std::vector<UChar32> puntos(std::string_view texto) {
   return lista;
 }
 
+// True when the two parsers disagree on "http://" followed by the code point alone.
+bool difieren_solo(UChar32 c) {
+  char bytes[4];
+  int32_t largo = 0;
+  UBool error = false;
+  U8_APPEND(reinterpret_cast<uint8_t*>(bytes), largo, 4, c, error);
+  if (error)
+    return false;
+  const std::string entrada = "http://" + std::string(bytes, static_cast<std::size_t>(largo)) + "/";
+  const auto nuestra = velmor::url::parse(entrada);
+  const auto suya = ada::parse<ada::url_aggregator>(entrada);
+  return nuestra.has_value() != suya.has_value() ||
+         (nuestra && nuestra->href() != suya->get_href());
+}
+
 // Why a host that one parser takes and the other refuses (or writes differently) is not a
 // fault of this parser, or nothing when there is no such reason. `hosts` are the hostnames
 // either side produced (ASCII, Punycode where needed) and `entrada`, the input, for the host
@@ -146,14 +172,13 @@ std::optional<Clase> clasificar(const std::vector<std::string_view>& hosts,
       if (ascii)
         return kXnAscii;
     }
-    std::array<char, 4096> salida{};
-    UIDNAInfo info = UIDNA_INFO_INITIALIZER;
-    UErrorCode estado = U_ZERO_ERROR;
-    uidna_nameToUnicodeUTF8(idna(), host.data(), static_cast<int32_t>(host.size()), salida.data(),
-                            static_cast<int32_t>(salida.size()), &info, &estado);
-    if (U_SUCCESS(estado) && (info.errors & UIDNA_ERROR_BIDI) != 0)
-      return kBidi;
   }
+  // Code points that the two sets of tables know differently. ada's character properties
+  // stop before Unicode 14 (the bidi class of the Arabic letters added then is unknown to
+  // it); its mapping data is newer than ICU 72's for a few older letters (capitals that
+  // UTS #46 first refused and later mapped). A code point that the two parsers treat
+  // differently on its own, as a whole host, is of this kind too.
+  std::vector<UChar32> todos = puntos(entrada);
   for (std::string_view host : hosts) {
     std::array<char, 4096> salida{};
     UIDNAInfo info = UIDNA_INFO_INITIALIZER;
@@ -162,20 +187,30 @@ std::optional<Clase> clasificar(const std::vector<std::string_view>& hosts,
         uidna_nameToUnicodeUTF8(idna(), host.data(), static_cast<int32_t>(host.size()),
                                 salida.data(), static_cast<int32_t>(salida.size()), &info, &estado);
     if (U_SUCCESS(estado)) {
-      for (UChar32 c : puntos(std::string_view(salida.data(), static_cast<std::size_t>(largo)))) {
-        UVersionInfo edad;
-        u_charAge(c, edad);
-        if (u_charType(c) == U_UNASSIGNED || edad[0] >= 15)
-          return kUnicode;
-      }
+      for (UChar32 c : puntos(std::string_view(salida.data(), static_cast<std::size_t>(largo))))
+        todos.push_back(c);
     }
   }
-  // A host refused by this parser before it had a result: look at the input's own code points.
-  for (UChar32 c : puntos(entrada)) {
+  for (UChar32 c : todos) {
+    if (c < 0x80)
+      continue;
     UVersionInfo edad;
     u_charAge(c, edad);
-    if (c >= 0x80 && (u_charType(c) == U_UNASSIGNED || edad[0] >= 15))
+    if (u_charType(c) == U_UNASSIGNED || edad[0] >= 14)
       return kUnicode;
+    if (difieren_solo(c))
+      return kUnicodeMapeo;
+  }
+  if (solo_nosotros_fallamos) {
+    for (std::string_view host : hosts) {
+      std::array<char, 4096> salida{};
+      UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+      UErrorCode estado = U_ZERO_ERROR;
+      uidna_nameToUnicodeUTF8(idna(), host.data(), static_cast<int32_t>(host.size()), salida.data(),
+                              static_cast<int32_t>(salida.size()), &info, &estado);
+      if (U_SUCCESS(estado) && (info.errors & UIDNA_ERROR_BIDI) != 0)
+        return kBidi;
+    }
   }
   return std::nullopt;
 }

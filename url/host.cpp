@@ -373,7 +373,7 @@ bool has_ace_label(std::string_view domain) {
 // The validity criterion that holds with CheckHyphens off: "the label must not begin with
 // "xn--"", judged on the labels of `ascii` (ToASCII's result) after Punycode decoding.
 bool has_decoded_label_with_ace_prefix(const UIDNA* idna, std::string_view ascii) {
-  std::array<char, 256> stack_buffer;
+  std::array<char, 256> stack_buffer{};
   std::string heap_buffer;
   char* dest = stack_buffer.data();
   std::int32_t capacity = static_cast<std::int32_t>(stack_buffer.size());
@@ -424,7 +424,7 @@ bool domain_to_ascii(std::string_view domain, std::string& out) {
   const UIDNA* idna = uts46();
   if (idna == nullptr || domain.size() > INT32_MAX / 2)
     return false;
-  std::array<char, 256> stack_buffer;
+  std::array<char, 256> stack_buffer{};
   std::string heap_buffer;
   char* dest = stack_buffer.data();
   std::int32_t capacity = static_cast<std::int32_t>(stack_buffer.size());
