@@ -1,8 +1,10 @@
 #include "desktop/por_defecto.hpp"
 
 #include "desktop/arrastrar.hpp"
+#include "desktop/avisos.hpp"
 #include "desktop/iconos.hpp"
 #include "desktop/menu.hpp"
+#include "desktop/tropiezos.hpp"
 #include "desktop/vista_web.hpp"
 #include "shell/extensiones.hpp"
 
@@ -17,6 +19,8 @@ shell::Constructor constructor_por_defecto() {
   extensiones.al_crear_vista_web.push_back(configurar_vista_web);
   extensiones.al_crear_vista_web.push_back(atajos_de_edicion);
   extensiones.al_crear_vista_web.push_back(al_arrastrar);
+  extensiones.al_crear_vista_web.push_back(vigilar_tropiezos);
+  extensiones.al_crear_vista_web.push_back(mostrar_avisos);
   return constructor;
 }
 
