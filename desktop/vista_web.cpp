@@ -78,10 +78,16 @@ void preguntar_por_el_microfono(PreguntaDelMicrofono& pregunta) {
       pregunta.registro->ventana,
       static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
       GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s quiere usar el micrófono", nombre.c_str());
+  // The answer is kept, so the question says how to take it back: there is no other place
+  // where the user would learn it.
+  std::string ruta = pregunta.ruta();
+  if (const std::string casa = g_get_home_dir(); !casa.empty() && ruta.starts_with(casa + "/"))
+    ruta = "~" + ruta.substr(casa.size());
   gtk_message_dialog_format_secondary_text(
       GTK_MESSAGE_DIALOG(dialogo),
-      "Para que puedas dictarle con la voz. La respuesta se recuerda; las páginas no pueden "
-      "usar la cámara ni ver la pantalla.");
+      "Para que puedas dictarle con la voz; las páginas no pueden usar la cámara ni ver la "
+      "pantalla. La respuesta se recuerda: para que se vuelva a preguntar, borra %s.",
+      ruta.c_str());
   gtk_window_set_title(GTK_WINDOW(dialogo), "Micrófono");
   gtk_dialog_add_button(GTK_DIALOG(dialogo), "_No permitir", GTK_RESPONSE_REJECT);
   gtk_dialog_add_button(GTK_DIALOG(dialogo), "_Permitir", GTK_RESPONSE_ACCEPT);
