@@ -1,6 +1,9 @@
 #include "desktop/por_defecto.hpp"
 
+#include "desktop/a_la_vista.hpp"
 #include "desktop/arrastrar.hpp"
+#include "desktop/dibujo.hpp"
+#include "desktop/fondo.hpp"
 #include "desktop/iconos.hpp"
 #include "desktop/menu.hpp"
 #include "desktop/vista_web.hpp"
@@ -12,9 +15,13 @@ shell::Constructor constructor_por_defecto() {
   shell::Constructor constructor;
   shell::Extensiones& extensiones = constructor.extensiones();
   extensiones.instalar_menu = instalar_menu;
+  extensiones.al_construir.push_back(elegir_dibujo);
   extensiones.al_construir.push_back(impedir_descargas);
   extensiones.al_construir.push_back(iconos_del_arbol_de_construccion);
   extensiones.al_crear_vista_web.push_back(configurar_vista_web);
+  extensiones.al_crear_vista_web.push_back(configurar_dibujo);
+  extensiones.al_crear_vista_web.push_back(fondo_de_la_pagina_de_inicio);
+  extensiones.al_crear_vista_web.push_back(pausar_si_no_se_ve);
   extensiones.al_crear_vista_web.push_back(atajos_de_edicion);
   extensiones.al_crear_vista_web.push_back(al_arrastrar);
   return constructor;
