@@ -1,15 +1,18 @@
 // Watches, from outside, what a user sees of a program's first window on an X display: when
 // it is mapped, and then every frame drawn into it (XDamage), read back from the server.
 //
-//   velmor_vigia FONDO CONTENIDO   (colours as RRGGBB)
+//   vigia_de_marcos FONDO   (the page's background, as RRGGBB)
 //
 // Prints "listo" once it listens, then, with CLOCK_MONOTONIC times in seconds (the clock of
 // Python's time.monotonic()):
 //   mapa T                 the first top-level window is mapped
-//   marco T FONDO? N       a frame: whether both bottom corners of the window show FONDO
-//                          (1 or 0), and how many pixels are CONTENIDO
-// and ends after the first frame with at least 1000 CONTENIDO pixels, or after 60 s.
-// Bench only; never used by the program or its tests.
+//   marco T FONDO? N RGB   a frame: whether both bottom corners of the window show FONDO
+//                          (1 or 0), how many pixels of the window's middle half (rows from
+//                          a quarter to three quarters of its height) are something else,
+//                          and the colour of the bottom-left corner
+// and ends after the first frame in FONDO with at least 1000 such pixels (the page's heading
+// and isotype drawn over its background), or after 60 s.
+// The start-up benchmark and the end-to-end tests use it; the program never does.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
@@ -33,13 +36,19 @@ static int cerca(unsigned long pixel, unsigned long color) {
   return 1;
 }
 
+// A window that goes away while it is read is not this tool's failure.
+static int ignorar(Display* x, XErrorEvent* error) {
+  (void)x;
+  (void)error;
+  return 0;
+}
+
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    fprintf(stderr, "uso: %s FONDO CONTENIDO (RRGGBB)\n", argv[0]);
+  if (argc != 2) {
+    fprintf(stderr, "uso: %s FONDO (RRGGBB)\n", argv[0]);
     return 2;
   }
   const unsigned long fondo = strtoul(argv[1], NULL, 16);
-  const unsigned long contenido = strtoul(argv[2], NULL, 16);
   Display* x = XOpenDisplay(NULL);
   if (x == NULL) {
     fprintf(stderr, "no hay pantalla\n");
@@ -50,6 +59,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "la pantalla no tiene la extensión DAMAGE\n");
     return 1;
   }
+  XSetErrorHandler(ignorar);
   Window raiz = DefaultRootWindow(x);
   XSelectInput(x, raiz, SubstructureNotifyMask);
   XSync(x, False);
@@ -86,19 +96,20 @@ int main(int argc, char** argv) {
         XGetImage(x, ventana, 0, 0, (unsigned)ancho, (unsigned)alto, AllPlanes, ZPixmap);
     if (imagen == NULL)
       continue;
-    const int de_fondo = cerca(XGetPixel(imagen, 4, alto - 5), fondo) &&
-                         cerca(XGetPixel(imagen, ancho - 5, alto - 5), fondo);
+    const unsigned long esquina = XGetPixel(imagen, 4, alto - 5);
+    const int de_fondo =
+        cerca(esquina, fondo) && cerca(XGetPixel(imagen, ancho - 5, alto - 5), fondo);
     long cuantos = 0;
-    for (int fila = 0; fila < alto; fila += 2) {
+    for (int fila = alto / 4; fila < 3 * alto / 4; fila += 2) {
       for (int columna = 0; columna < ancho; columna += 2) {
-        cuantos += cerca(XGetPixel(imagen, columna, fila), contenido);
+        cuantos += !cerca(XGetPixel(imagen, columna, fila), fondo);
       }
     }
     cuantos *= 4;  // one pixel in four is read
     XDestroyImage(imagen);
-    printf("marco %.6f %d %ld\n", t, de_fondo, cuantos);
+    printf("marco %.6f %d %ld %06lX\n", t, de_fondo, cuantos, esquina & 0xffffff);
     fflush(stdout);
-    if (cuantos >= 1000)
+    if (de_fondo && cuantos >= 1000)
       break;
   }
   XCloseDisplay(x);
