@@ -1,9 +1,9 @@
 // A window nobody can see draws nothing. WebKit stops a minimized window's page by itself;
 // a window the window manager has unmapped without minimizing it (another workspace, a
 // hidden application) still looks shown to WebKit, whose page would go on painting its
-// animations for nobody. While the window is unmapped its web view is hidden too, so the
-// page sees itself hidden, as in a background tab, and paints no frames until the window
-// is back.
+// animations for nobody. While the window is unmapped or minimized its content is hidden
+// too, so the page sees itself hidden, as in a background tab, and paints no frames until
+// the window is back.
 #pragma once
 
 namespace velmor::shell {

@@ -60,19 +60,25 @@ bool muestra_pagina_propia(WebKitWebView* vista) {
 void fondo_del_servidor_x(GtkWidget* ventana, const GdkRGBA& color) {
 #if defined(GDK_WINDOWING_X11)
   GdkSurface* superficie = gtk_native_get_surface(GTK_NATIVE(ventana));
-  if (superficie == nullptr || !GDK_IS_X11_SURFACE(superficie)) return;
+  if (superficie == nullptr || !GDK_IS_X11_SURFACE(superficie))
+    return;
   Display* x = gdk_x11_display_get_xdisplay(gdk_surface_get_display(superficie));
   const Window xid = gdk_x11_surface_get_xid(superficie);
   XWindowAttributes atributos;
-  if (XGetWindowAttributes(x, xid, &atributos) == 0 || atributos.visual == nullptr) return;
+  if (XGetWindowAttributes(x, xid, &atributos) == 0 || atributos.visual == nullptr)
+    return;
   const Visual* visual = atributos.visual;
-  if (visual->c_class != TrueColor) return;
+  if (visual->c_class != TrueColor)
+    return;
   const auto canal = [](double valor, unsigned long mascara) -> unsigned long {
-    if (mascara == 0) return 0;
+    if (mascara == 0)
+      return 0;
     unsigned long desplazamiento = 0;
-    while (((mascara >> desplazamiento) & 1UL) == 0) ++desplazamiento;
+    while (((mascara >> desplazamiento) & 1UL) == 0)
+      ++desplazamiento;
     const unsigned long maximo = mascara >> desplazamiento;
-    return (static_cast<unsigned long>(valor * static_cast<double>(maximo) + 0.5) << desplazamiento) &
+    return (static_cast<unsigned long>(valor * static_cast<double>(maximo) + 0.5)
+            << desplazamiento) &
            mascara;
   };
   unsigned long pixel = canal(color.red, visual->red_mask) |

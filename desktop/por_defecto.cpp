@@ -2,10 +2,12 @@
 
 #include "desktop/a_la_vista.hpp"
 #include "desktop/arrastrar.hpp"
+#include "desktop/avisos.hpp"
 #include "desktop/dibujo.hpp"
 #include "desktop/fondo.hpp"
 #include "desktop/iconos.hpp"
 #include "desktop/menu.hpp"
+#include "desktop/tropiezos.hpp"
 #include "desktop/vista_web.hpp"
 #include "shell/extensiones.hpp"
 
@@ -24,6 +26,8 @@ shell::Constructor constructor_por_defecto() {
   extensiones.al_crear_vista_web.push_back(pausar_si_no_se_ve);
   extensiones.al_crear_vista_web.push_back(atajos_de_edicion);
   extensiones.al_crear_vista_web.push_back(al_arrastrar);
+  extensiones.al_crear_vista_web.push_back(vigilar_tropiezos);
+  extensiones.al_crear_vista_web.push_back(mostrar_avisos);
   return constructor;
 }
 

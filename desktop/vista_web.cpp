@@ -118,13 +118,6 @@ gboolean al_pedir_dialogo(WebKitWebView* /*vista*/, WebKitScriptDialog* dialogo,
   return TRUE;
 }
 
-// The page comes back in the same window. If the reload cannot happen the window keeps the
-// crashed content; nothing else is tried.
-void al_caer_el_contenido(WebKitWebView* vista, WebKitWebProcessTerminationReason /*motivo*/,
-                          gpointer /*datos*/) {
-  webkit_web_view_reload(vista);
-}
-
 void al_empezar_descarga(WebKitNetworkSession* /*sesion*/, WebKitDownload* descarga,
                          gpointer /*datos*/) {
   // Cancelled before a destination is chosen, so no file is ever created.
@@ -152,8 +145,6 @@ void configurar_vista_web(shell::Nucleo& /*nucleo*/, shell::RegistroDeVentana& r
       shell::conectar(vista, "decide-policy", al_decidir_respuesta, &registro));
   registro.conexiones.push_back(
       shell::conectar(vista, "script-dialog", al_pedir_dialogo, &registro));
-  registro.conexiones.push_back(
-      shell::conectar(vista, "web-process-terminated", al_caer_el_contenido, &registro));
 }
 
 void impedir_descargas(shell::Nucleo& nucleo) {

@@ -1,6 +1,6 @@
 // How every web view of the application answers a page: its fixed settings, capture of the
 // microphone and the camera, file choosers, downloads and responses it cannot show, script
-// dialogs, and a crash of its web process.
+// dialogs. What happens after a failed load or a crash is in tropiezos.hpp.
 #pragma once
 
 #include <array>
@@ -42,7 +42,7 @@ enum class DecisionDeCaptura { conceder, denegar };
 DecisionDeCaptura decidir_captura(bool audio, bool video, bool pantalla);
 
 // The configuration of a new web view: settings, permission and file-chooser answers, the
-// response policy, script dialogs and the reload after a crash.
+// response policy and script dialogs.
 void configurar_vista_web(shell::Nucleo& nucleo, shell::RegistroDeVentana& registro);
 
 // Once per application: downloads never start, so nothing is ever saved.
