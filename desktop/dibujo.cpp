@@ -8,6 +8,7 @@
 #include <cctype>
 #include <string>
 
+#include "shell/entorno_propio.hpp"
 #include "shell/nucleo.hpp"
 
 namespace velmor::desktop {
@@ -69,7 +70,7 @@ void elegir_dibujo(shell::Nucleo& /*nucleo*/) {
   // GTK reads its renderer's name when it realizes a window, and no window exists yet. A
   // renderer the user chose stays chosen.
   if (elegido == Dibujo::por_software)
-    g_setenv("GSK_RENDERER", "cairo", FALSE);
+    shell::poner_variable_propia("GSK_RENDERER", "cairo");
 }
 
 void configurar_dibujo(shell::Nucleo& /*nucleo*/, shell::RegistroDeVentana& registro) {

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <cmath>
 #include <string>
 
 #include "config/ajustes.hpp"
@@ -77,7 +78,7 @@ void fondo_del_servidor_x(GtkWidget* ventana, const GdkRGBA& color) {
     while (((mascara >> desplazamiento) & 1UL) == 0)
       ++desplazamiento;
     const unsigned long maximo = mascara >> desplazamiento;
-    return (static_cast<unsigned long>(valor * static_cast<double>(maximo) + 0.5)
+    return (static_cast<unsigned long>(std::lround(valor * static_cast<double>(maximo)))
             << desplazamiento) &
            mascara;
   };
