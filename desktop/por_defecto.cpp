@@ -1,12 +1,14 @@
 #include "desktop/por_defecto.hpp"
 
 #include "desktop/a_la_vista.hpp"
+#include "desktop/activacion.hpp"
 #include "desktop/arrastrar.hpp"
 #include "desktop/avisos.hpp"
 #include "desktop/dibujo.hpp"
 #include "desktop/fondo.hpp"
 #include "desktop/iconos.hpp"
 #include "desktop/menu.hpp"
+#include "desktop/ortografia.hpp"
 #include "desktop/tropiezos.hpp"
 #include "desktop/vista_web.hpp"
 #include "shell/extensiones.hpp"
@@ -20,11 +22,14 @@ shell::Constructor constructor_por_defecto() {
   extensiones.al_construir.push_back(elegir_dibujo);
   extensiones.al_construir.push_back(impedir_descargas);
   extensiones.al_construir.push_back(iconos_del_arbol_de_construccion);
+  extensiones.al_construir.push_back(activar_la_ortografia);
   extensiones.al_crear_vista_web.push_back(configurar_vista_web);
   extensiones.al_crear_vista_web.push_back(configurar_dibujo);
   extensiones.al_crear_vista_web.push_back(fondo_de_la_pagina_de_inicio);
   extensiones.al_crear_vista_web.push_back(pausar_si_no_se_ve);
   extensiones.al_crear_vista_web.push_back(atajos_de_edicion);
+  extensiones.al_crear_vista_web.push_back(devolver_el_teclado);
+  extensiones.al_crear_vista_web.push_back(primer_clic_solo_activa);
   extensiones.al_crear_vista_web.push_back(al_arrastrar);
   extensiones.al_crear_vista_web.push_back(vigilar_tropiezos);
   extensiones.al_crear_vista_web.push_back(mostrar_avisos);

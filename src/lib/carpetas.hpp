@@ -33,8 +33,8 @@ std::vector<std::filesystem::path> apartar_almacenes_danados(const std::filesyst
 
 // The notices the window shows once, in the order given.
 inline constexpr const char* aviso_en_memoria =
-    "Velmor no puede guardar nada en su carpeta de datos: lo que hagas en esta sesión no se "
-    "conservará al cerrar.";
+    "Velmor no puede guardar nada en sus carpetas de este equipo: lo que hagas en esta sesión "
+    "no se conservará al cerrar.";
 inline constexpr const char* aviso_almacen_rehecho =
     "Se han rehecho los datos guardados de Velmor porque estaban dañados: puede que tengas que "
     "volver a iniciar sesión.";

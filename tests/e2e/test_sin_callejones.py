@@ -21,6 +21,7 @@ import velmor_e2e
 velmor_e2e.entrar()
 
 from test_escritorio_contenido import procesos_web, procesos_web_asentados, teclado  # noqa: E402
+from velmor_e2e.grabador import ESQUEMAS_POR_DEFECTO  # noqa: E402
 from test_pagina_de_inicio import (CLARO, PAGINA_DE_LA_APLICACION, Lanzamiento,  # noqa: E402
                                    caja_de_color, histograma)
 
@@ -70,6 +71,32 @@ class Vuelta(Lanzamiento):
             self.assertEqual(len(e.servidor.peticiones(ruta="/citas")), 1, e.servidor.resumen())
             self.assertEqual(e.grabador.urls_en_calma(), [])
 
+    def test_sin_nombre_o_con_un_certificado_que_no_vale_tambien_se_vuelve(self):
+        # An inside host whose name does not resolve, and one whose certificate does not name
+        # it: neither is ever shown, the certificate is never accepted, and the launch page
+        # takes the window back to the application.
+        for host, con_nombre in (("sin-certificado.velmor.app", True),
+                                 ("sin-nombre.velmor.app", False)):
+            with self.subTest(host=host), velmor_e2e.Escenario(self.id() + "-" + host) as e:
+                if con_nombre:
+                    with open(os.path.join(e.carpeta, "hosts"), "a") as f:
+                        f.write(f"127.0.0.1 {host}\n")
+                e.servidor.ruta("/", cuerpo=PAGINA_DE_LA_APLICACION.replace(
+                    "</body>", "<script>if (history.length == 1) setTimeout(() => "
+                    f"location.href = 'https://{host}/', 300);</script></body>"))
+                e.arrancar_velmor()
+                self.esperar_la_aplicacion(e)
+                marca = len(e.servidor.informes())
+                informe = e.servidor.esperar_informe(lambda d: "cargada" in d, desde=marca,
+                                                     tiempo=40)
+                self.assertEqual(informe["cargada"], velmor_e2e.DIRECCION_DE_LA_APLICACION)
+                sondas = [p for p in e.servidor.peticiones(ruta="/") if not p.es_navegacion]
+                self.assertEqual(len(sondas), 2, e.servidor.resumen())
+                self.assertEqual(e.servidor.peticiones(host=host), [])
+                if con_nombre:
+                    self.assertTrue(e.servidor.fallos_tls())
+                self.assertEqual(e.grabador.urls_en_calma(), [])
+
     def test_la_puerta_de_entrada_redirigida_a_otro_host_permitido_lleva_alli(self):
         with velmor_e2e.Escenario(self.id()) as e:
             e.servidor.redireccion("/", "https://www.velmor.app/", host="velmor.app")
@@ -108,7 +135,10 @@ class NadaLosSirve(unittest.TestCase):
         servicio = socketserver.ThreadingTCPServer(("127.0.0.1", 8080), _Servicio)
         threading.Thread(target=servicio.serve_forever, daemon=True).start()
         try:
-            with velmor_e2e.Escenario(self.id(), hosts=("velmor.localhost",)) as e:
+            # The recorder claims the local-file scheme too, so that a hand-out would be seen.
+            esquemas = ESQUEMAS_POR_DEFECTO + ("velmor-fichero",)
+            with velmor_e2e.Escenario(self.id(), hosts=("velmor.localhost",),
+                                      esquemas=esquemas) as e:
                 e.servidor.ruta("/", cuerpo=pagina("""<script>
 const pasos = ['http://velmor.localhost:8080/', 'velmor-fichero://localhost/etc/passwd'];
 const marco = document.createElement('iframe');
@@ -164,6 +194,7 @@ class BucleDeCaidas(Lanzamiento):
             marca = len(e.servidor.informes())
             peticiones = e.servidor.marca()
             time.sleep(5)
+            self.assertEqual(procesos_web(velmor), [])
             self.assertEqual(len(e.servidor.informes()), marca)
             self.assertEqual(e.servidor.marca(), peticiones, e.servidor.resumen())
             self.assertTrue(velmor.vivo())
