@@ -449,14 +449,17 @@ class PrimerMarco(unittest.TestCase):
         self.assertEqual([m[4] for m in marcos if m[2] != "1"], [], marcos)
 
     def test_en_modo_oscuro_el_primer_marco_es_del_fondo_oscuro(self):
-        def oscuro(e):
-            gtk = os.path.join(e.grabador.configuracion, "gtk-4.0")
-            os.makedirs(gtk)
-            with open(os.path.join(gtk, "settings.ini"), "w") as f:
-                f.write("[Settings]\ngtk-application-prefer-dark-theme=1\n")
+        # Both ways GTK's settings ask for dark, as WebKit reads them for the page.
+        for ajuste in ("gtk-application-prefer-dark-theme=1", "gtk-theme-name=Adwaita-dark"):
+            with self.subTest(ajuste):
+                def oscuro(e):
+                    gtk = os.path.join(e.grabador.configuracion, "gtk-4.0")
+                    os.makedirs(gtk)
+                    with open(os.path.join(gtk, "settings.ini"), "w") as f:
+                        f.write(f"[Settings]\n{ajuste}\n")
 
-        marcos = self.marcos_hasta_la_pagina(OSCURO, oscuro)
-        self.assertEqual([m[4] for m in marcos if m[2] != "1"], [], marcos)
+                marcos = self.marcos_hasta_la_pagina(OSCURO, oscuro)
+                self.assertEqual([m[4] for m in marcos if m[2] != "1"], [], marcos)
 
 
 if __name__ == "__main__":
