@@ -4,7 +4,6 @@
 #include <gio/gio.h>
 #if !defined(__APPLE__)
 #include <fcntl.h>
-#include <gtk/gtk.h>
 #include <unistd.h>
 #endif
 
@@ -18,6 +17,7 @@
 extern char** environ;
 #endif
 
+#include "shell/entorno_propio.hpp"
 #include "shell/facultades/argumentos.hpp"
 #include "shell/json.hpp"
 #include "shell/objeto.hpp"
@@ -85,12 +85,7 @@ namespace {
 // the activation token (or startup id) that lets it come to the front. GIO spawns the handler
 // itself from its desktop entry: no shell is involved.
 expected<void, Error> lanzar(GAppInfo* manejador, const std::string& url) {
-  GdkDisplay* pantalla = gdk_display_get_default();
-  Ref<GAppLaunchContext> contexto;
-  if (pantalla != nullptr) {
-    contexto = Ref<GAppLaunchContext>::adoptar(
-        G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(pantalla)));
-  }
+  auto contexto = Ref<GAppLaunchContext>::adoptar(contexto_de_lanzamiento());
   GList uris{.data = const_cast<char*>(url.c_str()), .next = nullptr, .prev = nullptr};
   GError* error = nullptr;
   bool lanzado = false;
