@@ -13,6 +13,7 @@
 extern char** environ;
 #endif
 
+#include "shell/entorno_propio.hpp"
 #include "shell/facultades/argumentos.hpp"
 #include "shell/json.hpp"
 #include "shell/objeto.hpp"
@@ -92,7 +93,8 @@ expected<void, Error> Abridor::abrir_url(std::string_view url,
     if (!info)
       return unexpected(Error{"no application named " + std::string(*aplicacion)});
     GList uris{.data = const_cast<char*>(texto.c_str()), .next = nullptr, .prev = nullptr};
-    if (!g_app_info_launch_uris(G_APP_INFO(info.get()), &uris, nullptr, &error)) {
+    auto lanzamiento = Ref<GAppLaunchContext>::adoptar(contexto_de_lanzamiento());
+    if (!g_app_info_launch_uris(G_APP_INFO(info.get()), &uris, lanzamiento.get(), &error)) {
       Error fallo{error != nullptr ? error->message : "launch failed"};
       g_clear_error(&error);
       return unexpected(std::move(fallo));
@@ -101,7 +103,8 @@ expected<void, Error> Abridor::abrir_url(std::string_view url,
   }
   // GIO's default-handler launch: it goes through the desktop portal where there is one and
   // otherwise runs the handler the user chose for the scheme, never a shell.
-  if (!g_app_info_launch_default_for_uri(texto.c_str(), nullptr, &error)) {
+  auto lanzamiento = Ref<GAppLaunchContext>::adoptar(contexto_de_lanzamiento());
+  if (!g_app_info_launch_default_for_uri(texto.c_str(), lanzamiento.get(), &error)) {
     Error fallo{error != nullptr ? error->message : "launch failed"};
     g_clear_error(&error);
     return unexpected(std::move(fallo));

@@ -46,14 +46,23 @@ class Vuelta(Lanzamiento):
         # with it. The window goes back to the launch page (no WebKit error page), which says
         # so and hands over again once the service is back. History never returns to the load
         # that failed.
-        with velmor_e2e.Escenario(self.id()) as e:
+        # Cut before the answer, and after the page had begun to arrive.
+        for cortar in (True, 2000):
+            with self.subTest(cortar=cortar):
+                self.caida_tras_la_entrega(cortar)
+
+    def caida_tras_la_entrega(self, cortar):
+        with velmor_e2e.Escenario(f"{self.id()}-{cortar}") as e:
             e.servidor.ruta("/", cuerpo=PAGINA_DE_LA_APLICACION.replace(
                 "</body>", "<script>if (history.length == 1) setTimeout(() => "
                 "location.href = '/citas', 300); else setTimeout(() => { history.back(); "
                 "setTimeout(() => informar({tras_volver: location.href}), 1500); }, 500);"
                 "</script></body>"))
-            e.servidor.ruta("/citas", cortar=True,
-                            manejador=lambda p: e.servidor.portazo(True))
+            def y_la_red_se_va(peticion):
+                e.servidor.portazo(True)
+                return velmor_e2e.Respuesta(
+                    cuerpo=pagina("<p>citas</p>" + "<!-- relleno -->" * 400).encode())
+            e.servidor.ruta("/citas", cortar=cortar, manejador=y_la_red_se_va)
             e.arrancar_velmor()
             vista = self.vista(e)
             self.esperar_la_aplicacion(e)
