@@ -80,6 +80,36 @@ class Vuelta(Lanzamiento):
             self.assertEqual(len(e.servidor.peticiones(ruta="/citas")), 1, e.servidor.resumen())
             self.assertEqual(e.grabador.urls_en_calma(), [])
 
+    def test_una_entrega_que_falla_no_deja_la_pagina_de_inicio_en_la_historia(self):
+        # The probe is answered and the hand-over's own load is cut: the launch page comes back
+        # in its own place (WebKit takes a load of the current address as a replacement), so
+        # once the application is in, there is still nothing behind it.
+        with velmor_e2e.Escenario(self.id()) as e:
+            navegaciones = []
+
+            def la_primera_se_corta(peticion):
+                if peticion.es_navegacion:
+                    navegaciones.append(peticion)
+                    if len(navegaciones) == 1:
+                        # Cut, and nobody answers for a moment, so that the network library's
+                        # own retry fails too.
+                        e.servidor.portazo(True)
+                        threading.Timer(3, e.servidor.portazo, (False,)).start()
+                        e.servidor.cortar_conexiones()
+                return velmor_e2e.Respuesta(cuerpo=PAGINA_DE_LA_APLICACION.replace(
+                    "</body>", "<script>setTimeout(() => { history.back(); setTimeout(() => "
+                    "informar({tras_volver: location.href}), 1500); }, 500);</script></body>"
+                ).encode())
+            e.servidor.ruta("/", manejador=la_primera_se_corta)
+            e.arrancar_velmor()
+            self.assertEqual(self.esperar_la_aplicacion(e)["historia"], 1)
+            self.assertEqual(e.servidor.esperar_informe(lambda d: "tras_volver" in d),
+                             {"tras_volver": velmor_e2e.DIRECCION_DE_LA_APLICACION})
+            self.assertEqual(len(navegaciones), 2, e.servidor.resumen())
+            # The launch page came back and probed again before the second hand-over.
+            sondas = [p for p in e.servidor.peticiones(ruta="/") if not p.es_navegacion]
+            self.assertGreaterEqual(len(sondas), 2, e.servidor.resumen())
+
     def test_sin_nombre_o_con_un_certificado_que_no_vale_tambien_se_vuelve(self):
         # An inside host whose name does not resolve, and one whose certificate does not name
         # it: neither is ever shown, the certificate is never accepted, and the launch page
