@@ -1,5 +1,7 @@
 #include "shell/entorno_propio.hpp"
 
+#include <gtk/gtk.h>
+
 #include <string>
 #include <vector>
 
@@ -21,7 +23,12 @@ void poner_variable_propia(const char* nombre, const char* valor) {
 }
 
 GAppLaunchContext* contexto_de_lanzamiento() {
-  GAppLaunchContext* contexto = g_app_launch_context_new();
+  // The display's own context, where there is a display: it hands the launched program the
+  // activation token (or startup id) that lets it come to the front.
+  GdkDisplay* pantalla = gdk_display_get_default();
+  GAppLaunchContext* contexto =
+      pantalla != nullptr ? G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(pantalla))
+                          : g_app_launch_context_new();
   for (const std::string& nombre : propias())
     g_app_launch_context_unsetenv(contexto, nombre.c_str());
   return contexto;

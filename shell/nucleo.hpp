@@ -24,7 +24,8 @@ namespace velmor::shell {
 class RespuestaUnica {
  public:
   void impedir() {
-    if (!leida_) impedida_ = true;
+    if (!leida_)
+      impedida_ = true;
   }
   bool leer_una_vez() {
     leida_ = true;
@@ -147,6 +148,7 @@ class Nucleo : public std::enable_shared_from_this<Nucleo> {
 
  private:
   void registrar_esquema_privado();
+  expected<void, Error> crear_aplicacion(GApplicationFlags opciones);
 
   std::shared_ptr<const ContextoDeAplicacion> contexto_;
   std::vector<std::unique_ptr<Facultad>> facultades_;
@@ -161,6 +163,7 @@ class Nucleo : public std::enable_shared_from_this<Nucleo> {
   ModoDeDatos modo_de_datos_ = ModoDeDatos::persistente;
   std::vector<std::string> avisos_;
   std::vector<Conexion> conexiones_;
+  std::vector<Conexion> conexiones_de_la_aplicacion_;
   bool lista_ = false;
   bool esquema_registrado_ = false;
   bool terminada_ = false;

@@ -417,6 +417,7 @@ class Aspecto(Lanzamiento):
             self.assertGreater(contar(ruta, OSCURO["texto"], titulo), 50)
 
 
+@velmor_e2e.solo_x11  # the frames are watched from outside with XDamage
 class PrimerMarco(unittest.TestCase):
     """What the window shows before the launch page has painted: the page's own background
     from the very first frame, never a white or black window that the page then replaces.

@@ -68,7 +68,7 @@ class PaginaLocal(unittest.TestCase):
         try:
             arrancar_en(e, "puente_local.html")
             cls.r = informe_de(e, "local")
-            cls.ventana = e.ventana("Velmor")
+            cls.ventana = e.ventana("Velmor") if e.x11 else None
             cls.urls = e.grabador.urls_en_calma()
             cls.entorno = e.entorno()
         except BaseException:
@@ -102,7 +102,8 @@ class PaginaLocal(unittest.TestCase):
     def test_lo_que_la_tabla_no_concede_se_rechaza_con_el_mensaje_exacto(self):
         self.assertRechazo("poner_titulo", NO_PERMITIDO.format("plugin:window|set_title"))
         self.assertValor("titulo", "Velmor")
-        self.assertEqual(self.ventana.titulo(), "Velmor")
+        if self.ventana is not None:
+            self.assertEqual(self.ventana.titulo(), "Velmor")
         self.assertRechazo("abrir", NO_PERMITIDO.format("plugin:opener|open_url"))
         self.assertEqual(self.urls, [])
         self.assertRechazo("bandeja", "plugin tray not found")
@@ -112,6 +113,7 @@ class PaginaLocal(unittest.TestCase):
         # The channel command passes the check and reaches its facility.
         self.assertRechazo("canal", "channel 3 has no data: nothing is streamed to pages")
 
+    @velmor_e2e.solo_x11  # positions and the outer size as an X client reads them
     def test_ventana_y_vista_web_miden_lo_mismo_que_la_pagina_y_la_pantalla(self):
         p = self.r["pagina"]
         escala = self.r["escala"]["valor"]
@@ -226,6 +228,8 @@ class Marcos(unittest.TestCase):
 
             # window.print of a sub-frame is WebKit's own, and the shell prints nothing.
             self.assertEqual(mismo["imprimio"], "volvio")
+            if e.wayland:
+                return
             velmor_e2e.esperar_hasta(lambda: len(e.ventanas_visibles()) == 1,
                                      que="una sola ventana")
             self.assertEqual([v.titulo() for v in e.ventanas_visibles()], ["Velmor"])
