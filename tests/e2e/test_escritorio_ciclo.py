@@ -106,7 +106,7 @@ class Cerrar(unittest.TestCase):
             velmor, ventana = arrancar_con_la_aplicacion(e)
             # The menu bar's second entry is File; its only item sits right below it.
             ventana.clic(70, 10)
-            time.sleep(0.8)
+            e.pantalla.esperar_emergente()
             ventana.clic(100, 45)
             self.assertEqual(velmor.esperar_salida(), 0)
 
@@ -219,7 +219,7 @@ class Menu(unittest.TestCase):
             velmor, ventana = arrancar_con_la_aplicacion(e)
             # The first menu is the application's; About is its first item.
             ventana.clic(25, 10)
-            time.sleep(0.8)
+            e.pantalla.esperar_emergente()
             ventana.clic(60, 45)
             acerca = e.ventana("About Velmor")
             self.assertNotEqual(acerca.id, ventana.id)

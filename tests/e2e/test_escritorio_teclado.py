@@ -129,6 +129,7 @@ class TecladoTrasElMenu(unittest.TestCase):
             # Edit › Select All: the choice acts on the page, and typing replaces the selection.
             ventana.clic(*TITULO_EDIT)
             informes.foco(False)
+            e.pantalla.esperar_emergente()
             ventana.clic(*ELEMENTO_SELECT_ALL)
             informes.foco(True)
             escribir(e, "c")
@@ -160,6 +161,7 @@ class ClicQueActiva(unittest.TestCase):
             # Another window takes the focus: the About window, opened from the menu.
             ventana.clic(*TITULO_VELMOR)
             informes.foco(False)
+            e.pantalla.esperar_emergente()
             ventana.clic(*ELEMENTO_ACERCA_DE)
             acerca = e.ventana("About Velmor")
             esperar_activa(e, acerca)
@@ -202,6 +204,7 @@ class MenusSinContenido(unittest.TestCase):
             # Services: its menu opens beside the application menu, right of its item.
             ventana.clic(*TITULO_VELMOR)
             informes.foco(False)
+            e.pantalla.esperar_emergente()
             ventana.clic(60, 75)
             velmor_e2e.esperar_hasta(
                 lambda: self.claros(e, ventana, 200, 75, 140, 50) > 3000,
@@ -214,6 +217,7 @@ class AcercaDe(unittest.TestCase):
     def abrir(self, e, ventana, informes):
         ventana.clic(*TITULO_VELMOR)
         informes.foco(False)
+        e.pantalla.esperar_emergente()
         ventana.clic(*ELEMENTO_ACERCA_DE)
         acerca = e.ventana("About Velmor")
         esperar_activa(e, acerca)

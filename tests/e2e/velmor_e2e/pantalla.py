@@ -13,6 +13,7 @@ scenario runs openbox.
 """
 
 import os
+import re
 import select
 import shutil
 import socket
@@ -154,6 +155,26 @@ class Pantalla:
             time.sleep(0.02)
         raise RuntimeError(f"xdotool search {' '.join(criterios)} no terminó sin errores de X: "
                            f"{r.stderr.strip()}")
+
+    def emergentes(self):
+        """Ids of the viewable override-redirect windows: menus and popovers, which GTK maps
+        outside any window manager's frames."""
+        hijos = re.findall(r"^\s+(0x[0-9a-f]+)",
+                           self.ejecutar("xwininfo", "-root", "-children", comprobar=False), re.M)
+        emergentes = []
+        for hijo in hijos:
+            r = subprocess.run(["xwininfo", "-id", hijo], env=self._entorno_x(),
+                               capture_output=True, text=True)
+            if "IsViewable" in r.stdout and "Override Redirect State: yes" in r.stdout:
+                emergentes.append(int(hijo, 16))
+        return emergentes
+
+    def esperar_emergente(self, antes=(), tiempo=comun.ESPERA_NORMAL):
+        """Waits for a menu or popover that is not among `antes` to be on screen (a click on
+        its items before then is a click on whatever lies below) and returns its id."""
+        return comun.esperar_hasta(
+            lambda: next((i for i in self.emergentes() if i not in antes), None), tiempo,
+            intervalo=0.1, que="un menú en la pantalla")
 
     def ventanas_visibles(self):
         """Ids of every viewable window that has a name, in stacking order."""
