@@ -90,10 +90,16 @@ constexpr const char* plantilla_del_mundo_propio = R"JS((() => {
     window.dispatchEvent(new CustomEvent('velmor:respuesta', { detail: texto }));
   const rechazar = (id, mensaje) => responder(JSON.stringify({ id, ok: false, error: mensaje }));
   // The main frame's document makes itself known before any page script runs, so that the shell
-  // can tell its calls from those of the document it replaced.
+  // can tell its calls from those of the document it replaced, and knows whether the window
+  // shows a page of the private origin. A document the back-forward cache brings back runs no
+  // script again: it makes itself known anew when it is shown. The listener is the first on
+  // the window and captures, so no page listener runs before it.
+  const anunciar = () => canal.postMessage({ anuncio: true, origen: self.origin,
+                                             direccion: location.href, principal, documento })
+    .catch(() => {});
   if (principal) {
-    canal.postMessage({ anuncio: true, origen: self.origin, direccion: location.href, principal,
-                        documento }).catch(() => {});
+    anunciar();
+    window.addEventListener('pageshow', (evento) => { if (evento.persisted) anunciar(); }, true);
   }
   window.addEventListener('velmor:llamada', (evento) => {
     const texto = evento.detail;
@@ -172,7 +178,8 @@ bool propiedad_booleana(JSCValue* objeto, const char* nombre) {
   return resultado;
 }
 
-void anunciar_documento(RegistroDeVentana& ventana, const std::string& documento);
+void anunciar_documento(RegistroDeVentana& ventana, const std::string& documento,
+                        const config::Origen& origen);
 
 gboolean al_recibir_llamada(WebKitUserContentManager* /*contenido*/, JSCValue* valor,
                             WebKitScriptMessageReply* respuesta, gpointer datos) {
@@ -186,9 +193,9 @@ gboolean al_recibir_llamada(WebKitUserContentManager* /*contenido*/, JSCValue* v
       const auto direccion = propiedad_de_texto(valor, "direccion");
       const auto documento = propiedad_de_texto(valor, "documento");
       const auto mensaje = propiedad_de_texto(valor, "mensaje");
-      if (documento && propiedad_booleana(valor, "anuncio")) {
+      if (documento && origen && direccion && propiedad_booleana(valor, "anuncio")) {
         if (propiedad_booleana(valor, "principal"))
-          anunciar_documento(*ventana, *documento);
+          anunciar_documento(*ventana, *documento, clasificar_llamada(*origen, *direccion));
         resultado = std::string("null");
       } else if (origen && direccion && documento && mensaje) {
         DatosDeLlamada llamada{*origen, *direccion, *documento,
@@ -225,8 +232,10 @@ void olvidar_documento(RegistroDeVentana& ventana) {
 // WebKit reports a main-frame commit before the new document's first message, so the token
 // cleared at the commit is set again by the document that follows it. What was kept for the
 // window between the two belonged to the document that went.
-void anunciar_documento(RegistroDeVentana& ventana, const std::string& documento) {
+void anunciar_documento(RegistroDeVentana& ventana, const std::string& documento,
+                        const config::Origen& origen) {
   ventana.documento_principal = documento;
+  ventana.principal_es_local = origen.tipo == config::TipoDeOrigen::local;
   olvidar_documento(ventana);
 }
 
@@ -235,6 +244,7 @@ void al_cambiar_carga(WebKitWebView* /*vista*/, WebKitLoadEvent evento, gpointer
     return;
   auto* ventana = static_cast<RegistroDeVentana*>(datos);
   ventana->documento_principal.clear();
+  ventana->principal_es_local = false;
   olvidar_documento(*ventana);
 }
 
@@ -242,6 +252,7 @@ gboolean al_terminar_proceso_web(WebKitWebView* /*vista*/,
                                  WebKitWebProcessTerminationReason /*motivo*/, gpointer datos) {
   auto* ventana = static_cast<RegistroDeVentana*>(datos);
   ventana->documento_principal.clear();
+  ventana->principal_es_local = false;
   olvidar_documento(*ventana);
   return FALSE;
 }
@@ -260,13 +271,9 @@ expected<MensajeDelPuente, std::string> leer_mensaje(std::string_view texto) {
   if (!comando || !comando->es_texto()) {
     return unexpected(std::string("the call names no command: `cmd` must be a string"));
   }
+  // An empty or overlong name is refused by the capability check, like any other name it
+  // does not grant.
   MensajeDelPuente mensaje{comando->como_texto(), Json::objeto({})};
-  if (mensaje.comando.empty())
-    return unexpected(std::string("the command name is empty"));
-  if (mensaje.comando.size() > largo_maximo_de_comando) {
-    return unexpected("the command name is longer than " + std::to_string(largo_maximo_de_comando) +
-                      " bytes");
-  }
   if (auto argumentos = json->miembro("args")) {
     if (!argumentos->es_objeto())
       return unexpected(std::string("`args` must be a JSON object"));
@@ -285,35 +292,59 @@ config::Origen clasificar_llamada(std::string_view origen_del_documento,
                                    direccion);
 }
 
+config::Origen clasificar_en_la_ventana(const RegistroDeVentana& ventana,
+                                       const DatosDeLlamada& datos) {
+  config::Origen origen = clasificar_llamada(datos.origen, datos.direccion);
+  // A frame of the private origin has the standing of a local page only while the window's
+  // main frame shows a page of that origin too: inside the web application's page it is as
+  // remote as the page around it.
+  if (!datos.principal && !ventana.principal_es_local)
+    origen.tipo = config::TipoDeOrigen::remoto;
+  return origen;
+}
+
 expected<std::string, std::string> atender_llamada(Nucleo& nucleo, RegistroDeVentana& ventana,
                                                    const DatosDeLlamada& datos) {
-  auto mensaje = leer_mensaje(datos.mensaje);
-  if (!mensaje)
-    return unexpected(mensaje.error());
+  if (datos.mensaje.size() > tamano_maximo_de_llamada)
+    return unexpected(mensaje_de_tamano);
   // A call of a main-frame document that has been replaced (its web process may deliver it
   // late) reaches nothing: its answer would have nobody to go to, and what it asked for
   // would outlive it.
   if (datos.principal && datos.documento != ventana.documento_principal) {
     return unexpected(std::string("the page that made this call is no longer shown"));
   }
-
-  const config::Origen origen = clasificar_llamada(datos.origen, datos.direccion);
-  const std::string& nombre = mensaje->comando;
-  // The window's web view carries the window's label: one web view per window.
-  const std::string_view etiqueta = ventana.etiqueta;
   const auto& capacidades = nucleo.contexto().capacidades;
-  if (!capacidades) {
-    // Without a capability set nothing is granted.
-    return unexpected(config::Rechazo{config::MotivoDeRechazo::no_permitido, nombre}.mensaje());
-  }
+  const std::string_view etiqueta = ventana.etiqueta;
+  // The window's web view carries the window's label: one web view per window.
+  const config::Origen origen = clasificar_en_la_ventana(ventana, datos);
   const auto registrada = [&nucleo](std::string_view facultad) {
     return nucleo.facultad(facultad) != nullptr;
   };
-  const config::DecisionDeLlamada decision =
-      capacidades->decidir_llamada(nombre, etiqueta, etiqueta, origen, registrada);
-  if (const auto* rechazo = std::get_if<config::Rechazo>(&decision)) {
-    return unexpected(rechazo->mensaje());
+  const auto decidir = [&](std::string_view nombre) -> config::DecisionDeLlamada {
+    if (!capacidades) {
+      // Without a capability set nothing is granted.
+      return config::Rechazo{config::MotivoDeRechazo::no_permitido, nombre};
+    }
+    return capacidades->decidir_llamada(nombre, etiqueta, etiqueta, origen, registrada);
+  };
+
+  // A remote page can reach the channel command and nothing else, so its calls are decided by
+  // the name alone, read without reading the rest of a text that may be a megabyte long.
+  if (origen.tipo == config::TipoDeOrigen::remoto) {
+    if (const auto nombre = leer_comando_sin_leer_el_resto(datos.mensaje)) {
+      const auto decision = decidir(*nombre);
+      if (const auto* rechazo = std::get_if<config::Rechazo>(&decision))
+        return unexpected(rechazo->mensaje());
+    }
   }
+
+  auto mensaje = leer_mensaje(datos.mensaje);
+  if (!mensaje)
+    return unexpected(mensaje.error());
+  const std::string& nombre = mensaje->comando;
+  const auto decision = decidir(nombre);
+  if (const auto* rechazo = std::get_if<config::Rechazo>(&decision))
+    return unexpected(rechazo->mensaje());
   const auto& pasar = std::get<config::PasarALaFacultad>(decision);
   Facultad* facultad = nucleo.facultad(pasar.facultad);
   ContextoDeLlamada llamada{nucleo, ventana, nombre, origen, datos.principal, datos.documento};

@@ -25,8 +25,6 @@ struct RegistroDeVentana;
 
 // A call's JSON text may be at most this long; a larger one is refused unread.
 inline constexpr std::size_t tamano_maximo_de_llamada = 1024 * 1024;
-// Command names longer than this are malformed whatever they say.
-inline constexpr std::size_t largo_maximo_de_comando = 256;
 
 // The name of the message handler in the shell's script world.
 inline constexpr const char* canal_del_puente = "puente";
@@ -62,6 +60,11 @@ struct DatosDeLlamada {
   bool principal = false;      // the frame is the window's main frame
   std::string_view mensaje;    // the page's text, unread
 };
+
+// How a call stands in its window: its own frame's classification, made remote for a frame
+// other than the main one while the main frame shows no page of the private origin.
+config::Origen clasificar_en_la_ventana(const RegistroDeVentana& ventana,
+                                       const DatosDeLlamada& datos);
 
 // Checks one call and runs it: the answer's JSON text, or the rejection message.
 expected<std::string, std::string> atender_llamada(Nucleo& nucleo, RegistroDeVentana& ventana,
