@@ -208,6 +208,10 @@ void escribir_numero(std::string& salida, double valor) {
     salida += "null";
     return;
   }
+  // Negative zero is written "0", as JavaScript writes it: "-0" would read back as the
+  // integer 0, and the same value would have two texts.
+  if (valor == 0)
+    valor = 0;
   // The shortest text that reads back as the same double; "1e+21" and "1e-07" are JSON.
   char texto[32];
   const auto [fin, error] = std::to_chars(std::begin(texto), std::end(texto), valor);
@@ -475,6 +479,10 @@ std::string Json::serializar() const {
 expected<Json, std::string> leer_json(std::string_view texto) {
   if (texto.find_first_not_of(" \t\r\n") == std::string_view::npos)
     return unexpected(std::string("invalid JSON: the text is empty"));
+  // The reader takes a NUL byte for the end of its input, and JSON has no place for one outside
+  // a string, nor inside unescaped: a text that holds one is refused whole.
+  if (texto.find('\0') != std::string_view::npos)
+    return unexpected(std::string("invalid JSON: the text holds a NUL byte (U+0000)"));
   Constructor constructor;
   const bool leido =
       Lector::sax_parse(texto.begin(), texto.end(), &constructor, nlohmann::json::input_format_t::json,
@@ -491,6 +499,9 @@ expected<Json, std::string> leer_json(std::string_view texto) {
 
 std::optional<std::string> leer_comando_sin_leer_el_resto(std::string_view texto) {
   BuscadorDeComando buscador;
+  // As for leer_json, a NUL byte ends nothing: the text is read only up to it, and is refused
+  // by the full reader anyway.
+  texto = texto.substr(0, texto.find('\0'));
   Lector::sax_parse(texto.begin(), texto.end(), &buscador, nlohmann::json::input_format_t::json,
                     /*strict=*/true, /*ignore_comments=*/false);
   return std::move(buscador.comando_);

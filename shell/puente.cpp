@@ -34,6 +34,10 @@ constexpr const char* guion_de_la_pagina = R"JS((() => {
   const tomar = Map.prototype.get;
   const guardar = Map.prototype.set;
   const quitar = Map.prototype.delete;
+  const buscar = RegExp.prototype.exec;
+  const aNumero = Number;
+  // The shell writes the call's number first in every answer.
+  const cabeza = /^\{"id":([1-9][0-9]{0,14})[,}]/;
   let siguiente = 0;
   const invocar = function (comando, argumentos) {
     return new Promesa((resolver, rechazar) => {
@@ -53,7 +57,15 @@ constexpr const char* guion_de_la_pagina = R"JS((() => {
     const texto = evento.detail;
     if (typeof texto !== 'string') return;
     let respuesta;
-    try { respuesta = deTexto(texto); } catch (e) { return; }
+    try {
+      respuesta = deTexto(texto);
+    } catch (e) {
+      // An answer that cannot be read still settles its call, as a rejection.
+      const numero = buscar.call(cabeza, texto);
+      if (numero === null) return;
+      respuesta = { id: aNumero(numero[1]), ok: false,
+                    error: 'the answer cannot be read: ' + e.message };
+    }
     if (respuesta === null || typeof respuesta !== 'object') return;
     const pendiente = tomar.call(pendientes, respuesta.id);
     if (pendiente === undefined) return;

@@ -8,20 +8,37 @@
 
 namespace velmor::shell {
 
+expected<void, std::string> TablaDeRecursos::caben(std::string_view ventana,
+                                                   std::uint64_t bytes) const {
+  const auto cuenta = por_ventana_.find(ventana);
+  const std::uint64_t usados = cuenta == por_ventana_.end() ? 0 : cuenta->second.bytes;
+  if (bytes > bytes_por_ventana - usados) {
+    return unexpected("the window's images would take " + std::to_string(usados + bytes) +
+                      " bytes, more than its budget of " + std::to_string(bytes_por_ventana) +
+                      " bytes (" + std::to_string(usados) +
+                      " in use): close some with plugin:resources|close first");
+  }
+  return {};
+}
+
 expected<std::uint32_t, std::string> TablaDeRecursos::agregar(std::shared_ptr<Recurso> recurso,
                                                               std::string_view ventana) {
   auto cuenta = por_ventana_.find(ventana);
   if (cuenta == por_ventana_.end())
-    cuenta = por_ventana_.emplace(std::string(ventana), 0).first;
-  if (cuenta->second >= recursos_por_ventana) {
+    cuenta = por_ventana_.emplace(std::string(ventana), Cuenta{}).first;
+  if (cuenta->second.recursos >= recursos_por_ventana) {
     return unexpected("too many resources: close some first (at most " +
                       std::to_string(recursos_por_ventana) + " per window)");
   }
+  const std::uint64_t bytes = recurso->bytes();
+  if (auto cabe = caben(ventana, bytes); !cabe)
+    return unexpected(std::move(cabe).error());
   const std::uint32_t id = siguiente_++;
   recurso->id = id;
   recurso->ventana = std::string(ventana);
   recursos_.emplace(id, std::move(recurso));
-  ++cuenta->second;
+  ++cuenta->second.recursos;
+  cuenta->second.bytes += bytes;
   return id;
 }
 
@@ -30,9 +47,11 @@ bool TablaDeRecursos::quitar(std::uint32_t id) {
   if (it == recursos_.end())
     return false;
   if (const auto cuenta = por_ventana_.find(it->second->ventana); cuenta != por_ventana_.end()) {
-    --cuenta->second;
+    --cuenta->second.recursos;
+    cuenta->second.bytes -= it->second->bytes();
   }
   recursos_.erase(it);
+  avisar();
   return true;
 }
 
@@ -41,6 +60,7 @@ void TablaDeRecursos::quitar_de_la_ventana(std::string_view ventana) {
   if (const auto cuenta = por_ventana_.find(ventana); cuenta != por_ventana_.end()) {
     por_ventana_.erase(cuenta);
   }
+  avisar();
 }
 
 ResultadoDeComando FacultadDeRecursos::invocar(std::string_view comando, const Json& argumentos,
