@@ -94,6 +94,8 @@ constexpr const char* plantilla_del_mundo_propio = R"JS((() => {
   const canal = window.webkit.messageHandlers.puente;
   const limite = @LIMITE@;
   const mensajeDeTamano = @TAMANO@;
+  const origenPrivado = @ORIGEN@;
+  const comandoDelCanal = @CANAL@;
   const azar = new Uint8Array(16);
   crypto.getRandomValues(azar);
   const documento = Array.from(azar, (b) => b.toString(16).padStart(2, '0')).join('');
@@ -120,8 +122,31 @@ constexpr const char* plantilla_del_mundo_propio = R"JS((() => {
     if (cabeza === null) return;
     const id = Number(cabeza[1]);
     if (texto.length > limite) { rechazar(id, mensajeDeTamano); return; }
-    canal.postMessage({ origen: self.origin, direccion: location.href, principal, documento,
-                        mensaje: texto })
+    const datos = { origen: self.origin, direccion: location.href, principal, documento };
+    if (self.origin === origenPrivado) {
+      datos.mensaje = texto;
+    } else {
+      // A frame outside the private origin can reach the channel command and nothing else, so
+      // the text of any other call stays here and only its name crosses to the shell, which
+      // decides on it: a page sending megabytes of calls costs the shell nothing to refuse. The
+      // name is read off the head of the text as the page's entry writes it, or else parsed.
+      let nombre = /^\{"id":[1-9][0-9]{0,14},"cmd":"([^"\\]{0,256})"[,}]/.exec(texto);
+      if (nombre !== null) {
+        datos.comando = nombre[1];
+      } else {
+        try {
+          const leida = JSON.parse(texto);
+          datos.comando = leida !== null && typeof leida.cmd === 'string' ? leida.cmd : null;
+        } catch (e) {
+          datos.ilegible = true;
+        }
+      }
+      if (datos.comando === comandoDelCanal) {
+        delete datos.comando;
+        datos.mensaje = texto;
+      }
+    }
+    canal.postMessage(datos)
       .then((valor) => {
         if (typeof valor !== 'string') { rechazar(id, 'the window is closing'); return; }
         responder('{"id":' + id + ',"ok":true,"valor":' + valor + '}');
@@ -142,8 +167,12 @@ std::string reemplazar(std::string texto, std::string_view marca, std::string_vi
 
 const std::string& guion_del_mundo_propio() {
   static const std::string guion = reemplazar(
-      reemplazar(plantilla_del_mundo_propio, "@LIMITE@", std::to_string(tamano_maximo_de_llamada)),
-      "@TAMANO@", Json::texto(mensaje_de_tamano).serializar());
+      reemplazar(
+          reemplazar(reemplazar(plantilla_del_mundo_propio, "@LIMITE@",
+                                std::to_string(tamano_maximo_de_llamada)),
+                     "@TAMANO@", Json::texto(mensaje_de_tamano).serializar()),
+          "@ORIGEN@", Json::texto(config::origen_privado).serializar()),
+      "@CANAL@", Json::texto(config::comando_de_datos_del_canal).serializar());
   return guion;
 }
 
@@ -166,15 +195,20 @@ void anadir_guion(WebKitUserContentManager* contenido, const char* texto,
   webkit_user_script_unref(guion);
 }
 
-// A property of the message as text; the shell's world always sends strings and booleans.
+// A property of the message as text; the shell's world always sends strings and booleans. The
+// text is taken whole, with any U+0000 in it, which the readers then refuse: read as a C
+// string it would end there, and the shell would read less than the page sent.
 std::optional<std::string> propiedad_de_texto(JSCValue* objeto, const char* nombre) {
   JSCValue* valor = jsc_value_object_get_property(objeto, nombre);
   std::optional<std::string> texto;
   if (valor != nullptr && jsc_value_is_string(valor)) {
-    char* crudo = jsc_value_to_string(valor);
-    if (crudo != nullptr)
-      texto = std::string(crudo);
-    g_free(crudo);
+    GBytes* bytes = jsc_value_to_string_as_bytes(valor);
+    if (bytes != nullptr) {
+      gsize largo = 0;
+      const auto* datos = static_cast<const char*>(g_bytes_get_data(bytes, &largo));
+      texto = std::string(datos == nullptr ? "" : datos, largo);
+      g_bytes_unref(bytes);
+    }
   }
   if (valor != nullptr)
     g_object_unref(valor);
@@ -209,9 +243,20 @@ gboolean al_recibir_llamada(WebKitUserContentManager* /*contenido*/, JSCValue* v
         if (propiedad_booleana(valor, "principal"))
           anunciar_documento(*ventana, *documento, clasificar_llamada(*origen, *direccion));
         resultado = std::string("null");
-      } else if (origen && direccion && documento && mensaje) {
+      } else if (origen && direccion && documento) {
+        const auto comando = propiedad_de_texto(valor, "comando");
         DatosDeLlamada llamada{*origen, *direccion, *documento,
-                               propiedad_booleana(valor, "principal"), *mensaje};
+                               propiedad_booleana(valor, "principal")};
+        if (mensaje) {
+          llamada.mensaje = *mensaje;
+          llamada.contenido = Contenido::texto;
+        } else if (comando) {
+          llamada.contenido = Contenido::nombre;
+          llamada.comando = *comando;
+        } else {
+          llamada.contenido =
+              propiedad_booleana(valor, "ilegible") ? Contenido::ilegible : Contenido::sin_nombre;
+        }
         resultado = atender_llamada(*ventana->nucleo, *ventana, llamada);
       }
     }
@@ -340,14 +385,30 @@ expected<std::string, std::string> atender_llamada(Nucleo& nucleo, RegistroDeVen
     return capacidades->decidir_llamada(nombre, etiqueta, etiqueta, origen, registrada);
   };
 
-  // A remote page can reach the channel command and nothing else, so its calls are decided by
-  // the name alone, read without reading the rest of a text that may be a megabyte long.
-  if (origen.tipo == config::TipoDeOrigen::remoto) {
-    if (const auto nombre = leer_comando_sin_leer_el_resto(datos.mensaje)) {
-      const auto decision = decidir(*nombre);
+  // Only the name came: a frame outside the private origin, which can call nothing but the
+  // channel command, kept the rest.
+  switch (datos.contenido) {
+    case Contenido::texto:
+      break;
+    case Contenido::ilegible:
+      return unexpected(std::string("the call is not valid JSON"));
+    case Contenido::sin_nombre:
+      return unexpected(std::string("the call names no command: `cmd` must be a string"));
+    case Contenido::nombre: {
+      const auto decision = decidir(datos.comando);
       if (const auto* rechazo = std::get_if<config::Rechazo>(&decision))
         return unexpected(rechazo->mensaje());
+      return unexpected(std::string("the call's arguments did not reach the shell"));
     }
+  }
+
+  // Whether a call passes depends on its name alone, so a call that is refused is refused
+  // before the rest of a text that may be a megabyte long is read: a private frame inside a
+  // remote page, or a local page calling what it is not granted.
+  if (const auto nombre = leer_comando_sin_leer_el_resto(datos.mensaje)) {
+    const auto decision = decidir(*nombre);
+    if (const auto* rechazo = std::get_if<config::Rechazo>(&decision))
+      return unexpected(rechazo->mensaje());
   }
 
   auto mensaje = leer_mensaje(datos.mensaje);

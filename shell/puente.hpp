@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -52,13 +53,24 @@ expected<MensajeDelPuente, std::string> leer_mensaje(std::string_view texto);
 config::Origen clasificar_llamada(std::string_view origen_del_documento,
                                   std::string_view direccion);
 
+// What of a call's text reaches the shell. A frame outside the private origin can call nothing
+// but the channel command, so for any other call the shell's world sends only the name.
+enum class Contenido : std::uint8_t {
+  texto,       // the whole text
+  nombre,      // only the command name
+  sin_nombre,  // the text is JSON, but names no command
+  ilegible,    // the text is not JSON
+};
+
 // What the shell's script world sends for one call.
 struct DatosDeLlamada {
   std::string_view origen;     // self.origin
   std::string_view direccion;  // location.href
   std::string_view documento;  // a token the world drew for its document
   bool principal = false;      // the frame is the window's main frame
-  std::string_view mensaje;    // the page's text, unread
+  std::string_view mensaje;    // the page's text, unread, with Contenido::texto
+  Contenido contenido = Contenido::texto;
+  std::string_view comando;  // with Contenido::nombre
 };
 
 // How a call stands in its window: its own frame's classification, made remote for a frame

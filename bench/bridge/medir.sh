@@ -21,10 +21,16 @@ env -i PATH="$PATH" HOME="$temporal" XDG_DATA_HOME="$temporal/datos" \
 python3 - "$temporal/figuras.json" <<'PY'
 import json, sys
 # Other processes on the session bus may write to the same output: the figures are the JSON line.
-linea = next(l for l in open(sys.argv[1]) if l.startswith("{"))
+linea = next(l for l in open(sys.argv[1]) if l.startswith('{"llamadas"'))
 r = json.loads(linea)
+rafagas = r.pop("rafagas")
 print(r.pop("llamadas"), "sequential calls per command; per call, median of batches of 100:")
 for nombre, m in r.items():
     print("  %-34s median %8.1f us  (min %.1f, max %.1f)"
           % (nombre, m["mediana_us"], m["min_us"], m["max_us"]))
+print("bursts of 200 calls sent at once, all refused; the main loop's stall meanwhile:")
+for nombre, m in rafagas.items():
+    print("  %-46s %8.1f ms in all, main loop stalled %7.1f ms (longest %6.1f ms)"
+          % (nombre, m["total_ms"], m["parada_total_ms"], m["parada_maxima_ms"]))
+    print("  %-46s answer: %s" % ("", m["respuesta"][:80]))
 PY
