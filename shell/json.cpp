@@ -484,10 +484,10 @@ expected<Json, std::string> leer_json(std::string_view texto) {
   if (texto.find('\0') != std::string_view::npos)
     return unexpected(std::string("invalid JSON: the text holds a NUL byte (U+0000)"));
   Constructor constructor;
-  const bool leido =
-      Lector::sax_parse(texto.begin(), texto.end(), &constructor, nlohmann::json::input_format_t::json,
-                        /*strict=*/true, /*ignore_comments=*/false);
-  if (!leido || constructor.error().size() > 0) {
+  const bool leido = Lector::sax_parse(texto.begin(), texto.end(), &constructor,
+                                       nlohmann::json::input_format_t::json,
+                                       /*strict=*/true, /*ignore_comments=*/false);
+  if (!leido || !constructor.error().empty()) {
     return unexpected(constructor.error().empty() ? std::string("invalid JSON")
                                                   : constructor.error());
   }

@@ -23,7 +23,8 @@ namespace velmor::shell {
 class RespuestaUnica {
  public:
   void impedir() {
-    if (!leida_) impedida_ = true;
+    if (!leida_)
+      impedida_ = true;
   }
   bool leer_una_vez() {
     leida_ = true;

@@ -166,13 +166,18 @@ std::string reemplazar(std::string texto, std::string_view marca, std::string_vi
 }
 
 const std::string& guion_del_mundo_propio() {
-  static const std::string guion = reemplazar(
-      reemplazar(
-          reemplazar(reemplazar(plantilla_del_mundo_propio, "@LIMITE@",
-                                std::to_string(tamano_maximo_de_llamada)),
-                     "@TAMANO@", Json::texto(mensaje_de_tamano).serializar()),
-          "@ORIGEN@", Json::texto(config::origen_privado).serializar()),
-      "@CANAL@", Json::texto(config::comando_de_datos_del_canal).serializar());
+  static const std::string guion = [] {
+    std::string texto = plantilla_del_mundo_propio;
+    const std::pair<std::string_view, std::string> valores[] = {
+        {"@LIMITE@", std::to_string(tamano_maximo_de_llamada)},
+        {"@TAMANO@", Json::texto(mensaje_de_tamano).serializar()},
+        {"@ORIGEN@", Json::texto(config::origen_privado).serializar()},
+        {"@CANAL@", Json::texto(config::comando_de_datos_del_canal).serializar()},
+    };
+    for (const auto& [marca, valor] : valores)
+      texto = reemplazar(std::move(texto), marca, valor);
+    return texto;
+  }();
   return guion;
 }
 
@@ -350,7 +355,7 @@ config::Origen clasificar_llamada(std::string_view origen_del_documento,
 }
 
 config::Origen clasificar_en_la_ventana(const RegistroDeVentana& ventana,
-                                       const DatosDeLlamada& datos) {
+                                        const DatosDeLlamada& datos) {
   config::Origen origen = clasificar_llamada(datos.origen, datos.direccion);
   // A frame of the private origin has the standing of a local page only while the window's
   // main frame shows a page of that origin too: inside the web application's page it is as

@@ -76,7 +76,7 @@ struct DatosDeLlamada {
 // How a call stands in its window: its own frame's classification, made remote for a frame
 // other than the main one while the main frame shows no page of the private origin.
 config::Origen clasificar_en_la_ventana(const RegistroDeVentana& ventana,
-                                       const DatosDeLlamada& datos);
+                                        const DatosDeLlamada& datos);
 
 // Checks one call and runs it: the answer's JSON text, or the rejection message.
 expected<std::string, std::string> atender_llamada(Nucleo& nucleo, RegistroDeVentana& ventana,

@@ -5,8 +5,8 @@
 // Xvfb).
 #include <webkit/webkit.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>

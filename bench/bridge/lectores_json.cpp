@@ -9,13 +9,13 @@
 #include <json/json.h>
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
+#include <simdjson.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <nlohmann/json.hpp>
-#include <simdjson.h>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,14 +36,22 @@ std::size_t profundidad(std::string_view texto, std::size_t limite) {
   bool en_cadena = false, escapado = false;
   for (char c : texto) {
     if (en_cadena) {
-      if (escapado) escapado = false;
-      else if (c == '\\') escapado = true;
-      else if (c == '"') en_cadena = false;
+      if (escapado)
+        escapado = false;
+      else if (c == '\\')
+        escapado = true;
+      else if (c == '"')
+        en_cadena = false;
       continue;
     }
-    if (c == '"') en_cadena = true;
-    else if (c == '[' || c == '{') { maxima = std::max(maxima, ++nivel); if (maxima > limite) break; }
-    else if ((c == ']' || c == '}') && nivel > 0) --nivel;
+    if (c == '"')
+      en_cadena = true;
+    else if (c == '[' || c == '{') {
+      maxima = std::max(maxima, ++nivel);
+      if (maxima > limite)
+        break;
+    } else if ((c == ']' || c == '}') && nivel > 0)
+      --nivel;
   }
   return maxima;
 }
@@ -56,14 +64,16 @@ bool textos_validos(JsonNode* nodo) {
       JsonNode* miembro;
       json_object_iter_init(&iter, json_node_get_object(nodo));
       while (json_object_iter_next(&iter, &clave, &miembro)) {
-        if (!g_utf8_validate(clave, -1, nullptr) || !textos_validos(miembro)) return false;
+        if (!g_utf8_validate(clave, -1, nullptr) || !textos_validos(miembro))
+          return false;
       }
       return true;
     }
     case JSON_NODE_ARRAY: {
       JsonArray* lista = json_node_get_array(nodo);
       for (guint i = 0; i < json_array_get_length(lista); ++i)
-        if (!textos_validos(json_array_get_element(lista, i))) return false;
+        if (!textos_validos(json_array_get_element(lista, i)))
+          return false;
       return true;
     }
     case JSON_NODE_VALUE:
@@ -80,9 +90,15 @@ bool hay_nul_escapado(std::string_view texto) {
   bool en_cadena = false;
   for (std::size_t i = 0; i < texto.size(); ++i) {
     const char c = texto[i];
-    if (!en_cadena) en_cadena = c == '"';
-    else if (c == '"') en_cadena = false;
-    else if (c == '\\') { if (texto.substr(i + 1, 5) == "u0000") return true; ++i; }
+    if (!en_cadena)
+      en_cadena = c == '"';
+    else if (c == '"')
+      en_cadena = false;
+    else if (c == '\\') {
+      if (texto.substr(i + 1, 5) == "u0000")
+        return true;
+      ++i;
+    }
   }
   return false;
 }
@@ -93,13 +109,16 @@ Lectura con_json_glib(std::string_view texto) {
       profundidad(texto, 64) > 64 || hay_nul_escapado(texto))
     return l;
   JsonParser* lector = json_parser_new_immutable();
-  if (json_parser_load_from_data(lector, texto.data(), static_cast<gssize>(texto.size()), nullptr)) {
+  if (json_parser_load_from_data(lector, texto.data(), static_cast<gssize>(texto.size()),
+                                 nullptr)) {
     JsonNode* raiz = json_parser_get_root(lector);
     l.aceptado = raiz != nullptr && textos_validos(raiz);
     if (l.aceptado && JSON_NODE_HOLDS_VALUE(raiz)) {
       const GType t = json_node_get_value_type(raiz);
-      if (t == G_TYPE_INT64) l.numero = std::to_string(json_node_get_int(raiz));
-      if (t == G_TYPE_DOUBLE) l.numero = g_strdup_printf("%.17g", json_node_get_double(raiz));
+      if (t == G_TYPE_INT64)
+        l.numero = std::to_string(json_node_get_int(raiz));
+      if (t == G_TYPE_DOUBLE)
+        l.numero = g_strdup_printf("%.17g", json_node_get_double(raiz));
     }
   }
   g_object_unref(lector);
@@ -128,9 +147,12 @@ Lectura con_nlohmann(std::string_view texto) {
   const auto j = nlohmann::json::parse(texto.begin(), texto.end(), nullptr, false, false);
   l.aceptado = !j.is_discarded();
   if (l.aceptado && j.is_number()) {
-    if (j.is_number_integer() && !j.is_number_unsigned()) l.numero = std::to_string(j.get<std::int64_t>());
-    else if (j.is_number_unsigned()) l.numero = std::to_string(j.get<std::uint64_t>());
-    else l.numero = g_strdup_printf("%.17g", j.get<double>());
+    if (j.is_number_integer() && !j.is_number_unsigned())
+      l.numero = std::to_string(j.get<std::int64_t>());
+    else if (j.is_number_unsigned())
+      l.numero = std::to_string(j.get<std::uint64_t>());
+    else
+      l.numero = g_strdup_printf("%.17g", j.get<double>());
   }
   return l;
 }
@@ -143,9 +165,12 @@ Lectura con_rapidjson(std::string_view texto) {
   d.Parse<rapidjson::kParseValidateEncodingFlag>(texto.data(), texto.size());
   l.aceptado = !d.HasParseError();
   if (l.aceptado && d.IsNumber()) {
-    if (d.IsInt64()) l.numero = std::to_string(d.GetInt64());
-    else if (d.IsUint64()) l.numero = std::to_string(d.GetUint64());
-    else l.numero = g_strdup_printf("%.17g", d.GetDouble());
+    if (d.IsInt64())
+      l.numero = std::to_string(d.GetInt64());
+    else if (d.IsUint64())
+      l.numero = std::to_string(d.GetUint64());
+    else
+      l.numero = g_strdup_printf("%.17g", d.GetDouble());
   }
   return l;
 }
@@ -159,9 +184,12 @@ Lectura con_simdjson(std::string_view texto) {
   simdjson::dom::element raiz;
   l.aceptado = lector.parse(copia).get(raiz) == simdjson::SUCCESS;
   if (l.aceptado) {
-    if (int64_t i; raiz.get_int64().get(i) == simdjson::SUCCESS) l.numero = std::to_string(i);
-    else if (uint64_t u; raiz.get_uint64().get(u) == simdjson::SUCCESS) l.numero = std::to_string(u);
-    else if (double d; raiz.get_double().get(d) == simdjson::SUCCESS) l.numero = g_strdup_printf("%.17g", d);
+    if (int64_t i; raiz.get_int64().get(i) == simdjson::SUCCESS)
+      l.numero = std::to_string(i);
+    else if (uint64_t u; raiz.get_uint64().get(u) == simdjson::SUCCESS)
+      l.numero = std::to_string(u);
+    else if (double d; raiz.get_double().get(d) == simdjson::SUCCESS)
+      l.numero = g_strdup_printf("%.17g", d);
   }
   return l;
 }
@@ -180,9 +208,12 @@ Lectura con_jsoncpp(std::string_view texto) {
   std::string error;
   l.aceptado = lector->parse(texto.data(), texto.data() + texto.size(), &v, &error);
   if (l.aceptado && v.isNumeric()) {
-    if (v.isInt64()) l.numero = std::to_string(v.asInt64());
-    else if (v.isUInt64()) l.numero = std::to_string(v.asUInt64());
-    else l.numero = g_strdup_printf("%.17g", v.asDouble());
+    if (v.isInt64())
+      l.numero = std::to_string(v.asInt64());
+    else if (v.isUInt64())
+      l.numero = std::to_string(v.asUInt64());
+    else
+      l.numero = g_strdup_printf("%.17g", v.asDouble());
   }
   return l;
 }
@@ -202,14 +233,16 @@ std::string llamada_grande(std::size_t bytes) {
   // What a page sends when it hands over a list of numbers, say pixels: the worst case for a
   // reader that builds one node per value.
   std::string t = R"({"id":7,"cmd":"plugin:image|new","args":{"width":1,"height":1,"rgba":[)";
-  while (t.size() < bytes) t += "255,0,17,128,";
+  while (t.size() < bytes)
+    t += "255,0,17,128,";
   t += "0]}}";
   return t;
 }
 
 std::string llamada_de_textos(std::size_t bytes) {
   std::string t = R"({"id":8,"cmd":"plugin:path|join","args":{"paths":[)";
-  while (t.size() < bytes) t += "\"carpeta/\\u00f1and\\u00fa/archivo.txt\",";
+  while (t.size() < bytes)
+    t += "\"carpeta/\\u00f1and\\u00fa/archivo.txt\",";
   t += "\"x\"]}}";
   return t;
 }
@@ -220,7 +253,8 @@ double microsegundos(const Lector& lector, const std::string& texto, int veces) 
     const auto inicio = std::chrono::steady_clock::now();
     const Lectura l = lector.leer(texto);
     const auto fin = std::chrono::steady_clock::now();
-    if (!l.aceptado) return -1;
+    if (!l.aceptado)
+      return -1;
     tiempos.push_back(std::chrono::duration<double, std::micro>(fin - inicio).count());
   }
   std::sort(tiempos.begin(), tiempos.end());
@@ -231,9 +265,12 @@ double microsegundos(const Lector& lector, const std::string& texto, int veces) 
 
 int main() {
   const std::vector<Lector> lectores = {
-      {"json-glib + checks", con_json_glib}, {"bridge (nlohmann SAX)", con_el_puente},
-      {"nlohmann DOM", con_nlohmann},        {"RapidJSON", con_rapidjson},
-      {"simdjson", con_simdjson},            {"JsonCpp strict", con_jsoncpp},
+      {"json-glib + checks", con_json_glib},
+      {"bridge (nlohmann SAX)", con_el_puente},
+      {"nlohmann DOM", con_nlohmann},
+      {"RapidJSON", con_rapidjson},
+      {"simdjson", con_simdjson},
+      {"JsonCpp strict", con_jsoncpp},
   };
   const std::vector<Caso> casos = {
       {"single quotes", "{'a':1}", false},
@@ -267,7 +304,8 @@ int main() {
   };
 
   std::printf("%-34s", "text");
-  for (const auto& l : lectores) std::printf(" | %-21s", l.nombre);
+  for (const auto& l : lectores)
+    std::printf(" | %-21s", l.nombre);
   std::printf("\n");
   std::vector<int> aciertos(lectores.size(), 0);
   for (const Caso& c : casos) {
@@ -277,7 +315,8 @@ int main() {
       const bool bien = r.aceptado == c.debe_aceptarse;
       aciertos[i] += bien;
       std::string celda = r.aceptado ? "accepts" : "refuses";
-      if (!r.numero.empty()) celda += " " + r.numero;
+      if (!r.numero.empty())
+        celda += " " + r.numero;
       std::printf(" | %-21s", (celda + (bien ? "" : " (!)")).c_str());
     }
     std::printf("\n");
@@ -287,18 +326,21 @@ int main() {
     std::printf(" | %2d of %-15zu", aciertos[i], casos.size());
   std::printf("\n\nmedian time to read one text (us)\n");
 
-  const std::string pequena = R"({"id":12,"cmd":"plugin:window|inner_size","args":{"label":"main"}})";
+  const std::string pequena =
+      R"({"id":12,"cmd":"plugin:window|inner_size","args":{"label":"main"}})";
   const std::string numeros = llamada_grande(1000000);
   const std::string textos = llamada_de_textos(1000000);
   std::printf("%-34s", "text");
-  for (const auto& l : lectores) std::printf(" | %-21s", l.nombre);
+  for (const auto& l : lectores)
+    std::printf(" | %-21s", l.nombre);
   std::printf("\n");
   const std::pair<const char*, const std::string*> medidas[] = {
       {"small call (68 B)", &pequena}, {"1 MB of numbers", &numeros}, {"1 MB of strings", &textos}};
   for (const auto& [nombre, texto] : medidas) {
     std::printf("%-34s", nombre);
     const int veces = texto->size() < 1000 ? 20000 : 40;
-    for (const auto& l : lectores) std::printf(" | %21.1f", microsegundos(l, *texto, veces));
+    for (const auto& l : lectores)
+      std::printf(" | %21.1f", microsegundos(l, *texto, veces));
     std::printf("\n");
   }
   return 0;

@@ -128,8 +128,8 @@ expected<std::shared_ptr<Imagen>, std::string> decodificar(std::string_view byte
 // know, so a mistyped text would become other pixels.
 expected<std::vector<std::uint8_t>, std::string> de_base64(const std::string& texto) {
   const auto es_del_alfabeto = [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '+' || c == '/';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+           c == '/';
   };
   const std::size_t relleno = texto.ends_with("==") ? 2 : texto.ends_with('=') ? 1 : 0;
   if (texto.size() % 4 != 0 ||

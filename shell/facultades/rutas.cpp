@@ -124,7 +124,7 @@ bool fija_la_carpeta(std::string_view carpetas_del_usuario, std::string_view var
     const auto fin = carpetas_del_usuario.find('\n');
     std::string_view linea = carpetas_del_usuario.substr(0, fin);
     carpetas_del_usuario.remove_prefix(fin == std::string_view::npos ? carpetas_del_usuario.size()
-                                                                      : fin + 1);
+                                                                     : fin + 1);
     const auto inicio = linea.find_first_not_of(" \t");
     if (inicio == std::string_view::npos)
       continue;

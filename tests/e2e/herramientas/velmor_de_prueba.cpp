@@ -57,8 +57,8 @@ void al_cambiar_titulo(WebKitWebView* vista, GParamSpec* /*propiedad*/, gpointer
       velmor::shell::Json::objeto({{"atajos", velmor::shell::Json::entero(atajos)},
                                    {"acciones", velmor::shell::Json::lista(acciones)}});
   const std::string guion =
-      "dispatchEvent(new CustomEvent('velmor-prueba:recuento', {detail: " +
-      respuesta.serializar() + "})); document.title = 'contado';";
+      "dispatchEvent(new CustomEvent('velmor-prueba:recuento', {detail: " + respuesta.serializar() +
+      "})); document.title = 'contado';";
   webkit_web_view_evaluate_javascript(vista, guion.c_str(), static_cast<gssize>(guion.size()),
                                       nullptr, nullptr, nullptr, nullptr, nullptr);
 }
@@ -72,10 +72,10 @@ int main() {
       [](velmor::shell::Nucleo& nucleo, velmor::shell::RegistroDeVentana& registro) {
         webkit_settings_set_enable_mock_capture_devices(
             webkit_web_view_get_settings(registro.vista), TRUE);
-        g_signal_connect_data(registro.vista, "notify::title", G_CALLBACK(al_cambiar_titulo),
-                              new Recuento{&nucleo, &registro},
-                              [](gpointer d, GClosure*) { delete static_cast<Recuento*>(d); },
-                              GConnectFlags{});
+        g_signal_connect_data(
+            registro.vista, "notify::title", G_CALLBACK(al_cambiar_titulo),
+            new Recuento{&nucleo, &registro},
+            [](gpointer d, GClosure*) { delete static_cast<Recuento*>(d); }, GConnectFlags{});
       });
   velmor::arrancar(std::move(arranque));
 }

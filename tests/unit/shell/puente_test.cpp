@@ -113,7 +113,7 @@ TEST(Json, LoQueSeLeeEsExactoOSeRechaza) {
   };
   const std::vector<Caso> casos = {
       {R"(["\\u0000"])", R"(["\\u0000"])"},  // an escaped backslash, then text
-      {R"(["a\\\u0000"])", ""},             // an escaped backslash, then the escape
+      {R"(["a\\\u0000"])", ""},              // an escaped backslash, then the escape
       {R"(["\u0001", "u0000"])", R"(["\u0001","u0000"])"},
       {R"(["\ud83d\ude00"])", "[\"\xf0\x9f\x98\x80\"]"},  // a surrogate pair is one character
       {R"(["\ud83d"])", ""},
@@ -133,9 +133,13 @@ TEST(Json, LoQueSeLeeEsExactoOSeRechaza) {
       {"1e400", ""},
       {"-1e400", ""},
       {"1.5e308", "1.5e+308"},
-      {"[" + std::string(profundidad_maxima_de_json - 1, '[') + std::string(profundidad_maxima_de_json, ']'),
-       "[" + std::string(profundidad_maxima_de_json - 1, '[') + std::string(profundidad_maxima_de_json, ']')},
-      {"[" + std::string(profundidad_maxima_de_json, '[') + std::string(profundidad_maxima_de_json + 1, ']'), ""},
+      {"[" + std::string(profundidad_maxima_de_json - 1, '[') +
+           std::string(profundidad_maxima_de_json, ']'),
+       "[" + std::string(profundidad_maxima_de_json - 1, '[') +
+           std::string(profundidad_maxima_de_json, ']')},
+      {"[" + std::string(profundidad_maxima_de_json, '[') +
+           std::string(profundidad_maxima_de_json + 1, ']'),
+       ""},
       {" {\"a\" : [ true , false , null ] } ", R"({"a":[true,false,null]})"},
       {"", ""},
       {" ", ""},
@@ -270,11 +274,11 @@ TEST(ClasificarLlamada, DecideConLaTablaReal) {
   EXPECT_EQ(decidir("", local), "Command  not found");
   EXPECT_EQ(decidir("", remoto), "Command  not found");
   const std::string largo = "plugin:app|" + std::string(300, 'v');
-  EXPECT_EQ(decidir(largo, local),
-            "Command " + largo.substr(0, config::largo_mostrado_de_un_nombre_largo) +
-                "\u2026 not allowed by ACL");
-  EXPECT_EQ(decidir(std::string(300, 'x'), local), "Command " + std::string(64, 'x') +
-                                                      "\u2026 not found");
+  EXPECT_EQ(decidir(largo, local), "Command " +
+                                       largo.substr(0, config::largo_mostrado_de_un_nombre_largo) +
+                                       "\u2026 not allowed by ACL");
+  EXPECT_EQ(decidir(std::string(300, 'x'), local),
+            "Command " + std::string(64, 'x') + "\u2026 not found");
   // Never half a character: "ñ" is two bytes, and the 64th byte would split one.
   std::string enes = "plugin:" + std::string(56, 'a') + "a";
   for (int i = 0; i < 200; ++i)
@@ -290,8 +294,8 @@ TEST(ClasificarLlamada, UnMarcoPrivadoDentroDeUnaPaginaRemotaEsRemoto) {
   RegistroDeVentana ventana;
   ventana.documento_principal = "d";
   const DatosDeLlamada hijo{"velmor://localhost", "velmor://localhost/hijo.html", "h", false, ""};
-  const DatosDeLlamada principal{"velmor://localhost", "velmor://localhost/index.html", "d",
-                                 true, ""};
+  const DatosDeLlamada principal{"velmor://localhost", "velmor://localhost/index.html", "d", true,
+                                 ""};
   using enum config::TipoDeOrigen;
   ventana.principal_es_local = true;
   EXPECT_EQ(clasificar_en_la_ventana(ventana, hijo).tipo, local);
