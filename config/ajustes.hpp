@@ -27,13 +27,14 @@ inline constexpr std::string_view direccion_de_la_aplicacion = "https://" VELMOR
 // Reverse-domain identifier; the application's own folders are named after it.
 inline constexpr std::string_view identificador = VELMOR_IDENTIFICADOR;
 
-// The schemes and host name the shell uses for its own content. Only the private scheme is
-// served; the local-file scheme and the private http host are recognised by the navigation
-// policy but never answered.
+// The scheme the shell serves its own content under. The shell serves nothing else: no local
+// files and nothing over plain http.
 inline constexpr std::string_view esquema_privado = "velmor";
 inline constexpr std::string_view origen_privado = "velmor://localhost";
+// The local-file scheme of shells of this kind. This one never serves it, the window never
+// shows it and it is never handed to the system: the desktop has no handler that could make
+// sense of it.
 inline constexpr std::string_view esquema_de_ficheros_locales = "velmor-fichero";
-inline constexpr std::string_view host_privado_http = "velmor.localhost";
 
 // The launch page, addressed under the private origin.
 inline constexpr std::string_view primera_pagina = "index.html";

@@ -93,8 +93,8 @@ const char* orden_de_edicion(Clase clase) {
 
 // What an action needs when it runs. One is made per action and lives as long as the action.
 struct Orden {
-  shell::Nucleo* nucleo;
-  Clase clase;
+  shell::Nucleo* nucleo = nullptr;
+  Clase clase = Clase::separador;
   DatosDeAcercaDe acerca_de;
   GtkWindow* dialogo = nullptr;  // the About window while it exists (a weak pointer)
 };
@@ -111,6 +111,15 @@ shell::RegistroDeVentana* ventana_activa(shell::Nucleo& nucleo) {
   return nullptr;
 }
 
+void quitar_las_selecciones(GtkWidget* widget) {
+  if (GTK_IS_LABEL(widget) && gtk_label_get_selectable(GTK_LABEL(widget)))
+    gtk_label_select_region(GTK_LABEL(widget), 0, 0);
+  for (GtkWidget* hijo = gtk_widget_get_first_child(widget); hijo != nullptr;
+       hijo = gtk_widget_get_next_sibling(hijo)) {
+    quitar_las_selecciones(hijo);
+  }
+}
+
 void mostrar_acerca_de(Orden& orden) {
   if (orden.dialogo == nullptr) {
     GtkWidget* dialogo = gtk_about_dialog_new();
@@ -119,6 +128,51 @@ void mostrar_acerca_de(Orden& orden) {
     gtk_about_dialog_set_logo_icon_name(GTK_ABOUT_DIALOG(dialogo),
                                         orden.nucleo->contexto().ajustes.identificador.c_str());
     gtk_window_set_hide_on_close(GTK_WINDOW(dialogo), TRUE);
+    // The window is not one of the application's (the menu's commands would look for a web
+    // view in it), so it answers the two keys of a window itself: Ctrl+W closes it, Ctrl+Q
+    // quits as it does everywhere. Escape closes it already.
+    GtkEventController* teclas = gtk_shortcut_controller_new();
+    gtk_shortcut_controller_add_shortcut(
+        GTK_SHORTCUT_CONTROLLER(teclas),
+        gtk_shortcut_new(gtk_shortcut_trigger_parse_string("<Control>w"),
+                         gtk_callback_action_new(
+                             [](GtkWidget* ventana, GVariant*, gpointer) -> gboolean {
+                               gtk_window_close(GTK_WINDOW(ventana));
+                               return TRUE;
+                             },
+                             nullptr, nullptr)));
+    gtk_shortcut_controller_add_shortcut(
+        GTK_SHORTCUT_CONTROLLER(teclas),
+        gtk_shortcut_new(gtk_shortcut_trigger_parse_string("<Control>q"),
+                         gtk_callback_action_new(
+                             [](GtkWidget*, GVariant*, gpointer datos) -> gboolean {
+                               static_cast<shell::Nucleo*>(datos)->salir_ahora();
+                               return TRUE;
+                             },
+                             orden.nucleo, nullptr)));
+    gtk_widget_add_controller(dialogo, teclas);
+    // GTK gives a new window's focus to its first focusable widget, here the selectable
+    // program name, and selects the whole of it. Nothing should start selected: once the
+    // window is shown and has its focus, every selection in it is cleared (the labels stay
+    // selectable, and Tab still reaches them).
+    const auto deseleccionar_luego = +[](GtkWidget* ventana) {
+      g_idle_add_full(
+          G_PRIORITY_HIGH_IDLE,
+          [](gpointer datos) -> gboolean {
+            quitar_las_selecciones(static_cast<GtkWidget*>(datos));
+            return G_SOURCE_REMOVE;
+          },
+          g_object_ref(ventana), g_object_unref);
+    };
+    g_signal_connect(dialogo, "map", G_CALLBACK(deseleccionar_luego), nullptr);
+    g_signal_connect(dialogo, "notify::focus-widget",
+                     G_CALLBACK(+[](GtkWidget* ventana, GParamSpec*, gpointer datos) {
+                       if (!gtk_widget_get_mapped(ventana))
+                         return;
+                       reinterpret_cast<void (*)(GtkWidget*)>(datos)(ventana);
+                       g_signal_handlers_disconnect_by_data(ventana, datos);
+                     }),
+                     reinterpret_cast<gpointer>(deseleccionar_luego));
     orden.dialogo = GTK_WINDOW(dialogo);
     g_object_add_weak_pointer(G_OBJECT(dialogo), reinterpret_cast<gpointer*>(&orden.dialogo));
   }
@@ -190,6 +244,72 @@ void al_activar(GSimpleAction* /*accion*/, GVariant* /*parametro*/, gpointer dat
 
 std::string nombre_de_accion(const FilaDeClase& fila) {
   return "app." + std::string(fila.accion);
+}
+
+shell::Ref<GMenu> submenu_sin_contenido(std::string_view etiqueta) {
+  auto seccion = shell::Ref<GMenu>::adoptar(g_menu_new());
+  const std::string accion = "app." + std::string(accion_sin_contenido);
+  g_menu_append(seccion.get(), etiqueta_para_gmenu(etiqueta).c_str(), accion.c_str());
+  auto submenu = shell::Ref<GMenu>::adoptar(g_menu_new());
+  g_menu_append_section(submenu.get(), nullptr, G_MENU_MODEL(seccion.get()));
+  return submenu;
+}
+
+// The keyboard belongs to the web view: a menu of the bar, opened with the pointer or with
+// F10, takes it only while it is open. Once no menu of the bar is open and the focus is left
+// on the bar itself (its items keep it after Escape, a choice or a click elsewhere) or nowhere,
+// it goes back to the web view, and the page's own focused field with it. The check waits for
+// the loop to be idle, so that moving from one menu to the next (Left, Right) is not undone
+// halfway.
+bool hay_un_menu_abierto(GtkWidget* barra) {
+  for (GtkWidget* item = gtk_widget_get_first_child(barra); item != nullptr;
+       item = gtk_widget_get_next_sibling(item)) {
+    for (GtkWidget* hijo = gtk_widget_get_first_child(item); hijo != nullptr;
+         hijo = gtk_widget_get_next_sibling(hijo)) {
+      if (GTK_IS_POPOVER(hijo) && gtk_widget_get_visible(hijo))
+        return true;
+    }
+  }
+  return false;
+}
+
+struct DevolucionDelTeclado {
+  shell::RegistroDeVentana* registro = nullptr;
+  guint pendiente = 0;
+
+  ~DevolucionDelTeclado() {
+    if (pendiente != 0)
+      g_source_remove(pendiente);
+  }
+};
+
+void devolver_si_hace_falta(DevolucionDelTeclado& devolucion) {
+  shell::RegistroDeVentana& registro = *devolucion.registro;
+  if (registro.liberada || registro.barra_de_menu == nullptr)
+    return;
+  GtkWidget* foco = gtk_root_get_focus(GTK_ROOT(registro.ventana));
+  const bool en_la_barra =
+      foco != nullptr &&
+      (foco == registro.barra_de_menu || gtk_widget_is_ancestor(foco, registro.barra_de_menu));
+  if ((foco == nullptr || en_la_barra) && !hay_un_menu_abierto(registro.barra_de_menu))
+    gtk_widget_grab_focus(GTK_WIDGET(registro.vista));
+}
+
+void programar_la_devolucion(DevolucionDelTeclado& devolucion) {
+  if (devolucion.pendiente != 0)
+    return;
+  devolucion.pendiente = g_idle_add(
+      [](gpointer datos) -> gboolean {
+        auto* d = static_cast<DevolucionDelTeclado*>(datos);
+        d->pendiente = 0;
+        devolver_si_hace_falta(*d);
+        return G_SOURCE_REMOVE;
+      },
+      &devolucion);
+}
+
+void al_cambiar_el_foco(GObject* /*ventana*/, GParamSpec* /*propiedad*/, gpointer datos) {
+  programar_la_devolucion(*static_cast<DevolucionDelTeclado*>(datos));
 }
 
 }  // namespace
@@ -303,8 +423,8 @@ shell::Ref<GMenu> modelo_de_menu(const BarraDeMenu& barra) {
       }
       shell::Ref<GMenuItem> item;
       if (elemento.clase == Clase::servicios) {
-        // No service menu exists here for the system to fill: the submenu stays empty.
-        auto vacio = shell::Ref<GMenu>::adoptar(g_menu_new());
+        // No service menu exists here for the system to fill: the submenu says so.
+        auto vacio = submenu_sin_contenido(etiqueta_sin_servicios);
         item = shell::Ref<GMenuItem>::adoptar(
             g_menu_item_new_submenu(etiqueta.c_str(), G_MENU_MODEL(vacio.get())));
       } else {
@@ -317,6 +437,8 @@ shell::Ref<GMenu> modelo_de_menu(const BarraDeMenu& barra) {
       g_menu_append_item(seccion.get(), item.get());
     }
     cerrar_seccion();
+    if (g_menu_model_get_n_items(G_MENU_MODEL(contenido.get())) == 0)
+      contenido = submenu_sin_contenido(etiqueta_sin_ayuda);
     auto entrada = shell::Ref<GMenuItem>::adoptar(g_menu_item_new_submenu(
         etiqueta_para_gmenu(submenu.titulo).c_str(), G_MENU_MODEL(contenido.get())));
     if (!submenu.identificador.empty()) {
@@ -339,6 +461,10 @@ void instalar_menu(shell::Nucleo& nucleo) {
   // This desktop has no windows menu or help menu for the system to manage, so the two
   // identified submenus are not registered anywhere.
   GtkApplication* aplicacion = nucleo.aplicacion();
+  auto sin_contenido = shell::Ref<GSimpleAction>::adoptar(
+      g_simple_action_new(std::string(accion_sin_contenido).c_str(), nullptr));
+  g_simple_action_set_enabled(sin_contenido.get(), FALSE);
+  g_action_map_add_action(G_ACTION_MAP(aplicacion), G_ACTION(sin_contenido.get()));
   for (const FilaDeClase& fila : filas_de_clase) {
     if (fila.accion.empty())
       continue;
@@ -357,6 +483,14 @@ void instalar_menu(shell::Nucleo& nucleo) {
       }
     }
   }
+}
+
+void devolver_el_teclado(shell::Nucleo& /*nucleo*/, shell::RegistroDeVentana& registro) {
+  auto* devolucion = new DevolucionDelTeclado{&registro};
+  g_object_set_data_full(G_OBJECT(registro.ventana), "velmor-devolucion-del-teclado", devolucion,
+                         [](gpointer datos) { delete static_cast<DevolucionDelTeclado*>(datos); });
+  registro.conexiones.push_back(
+      shell::conectar(registro.ventana, "notify::focus-widget", al_cambiar_el_foco, devolucion));
 }
 
 void atajos_de_edicion(shell::Nucleo& /*nucleo*/, shell::RegistroDeVentana& registro) {

@@ -141,6 +141,14 @@ struct BarraDeMenu {
   DatosDeAcercaDe acerca_de;
 };
 
+// What a menu that would otherwise be empty shows: one item, never enabled, saying so. Services
+// has no services to offer on this desktop and Help no help of its own; an empty popover would
+// look broken.
+inline constexpr std::string_view etiqueta_sin_servicios = "No Services Apply";
+inline constexpr std::string_view etiqueta_sin_ayuda = "No Help Available";
+// The action of those items: it exists and is always disabled, so the items show greyed out.
+inline constexpr std::string_view accion_sin_contenido = "sin-contenido";
+
 // Identifiers of the two submenus that are looked up again once the bar is built.
 inline constexpr std::string_view identificador_de_ventana = "ventana";
 inline constexpr std::string_view identificador_de_ayuda = "ayuda";
@@ -175,6 +183,9 @@ shell::Ref<GMenu> modelo_de_menu(const BarraDeMenu& barra);
 // window's menu bar, the actions on the application, and the accelerators of the commands
 // that answer before the page. Runs once, while the application is built.
 void instalar_menu(shell::Nucleo& nucleo);
+
+// Per window: when no menu of the bar is open any more, the keyboard goes back to the web view.
+void devolver_el_teclado(shell::Nucleo& nucleo, shell::RegistroDeVentana& registro);
 
 // Per window: the accelerators of the text-editing commands, heard only after the web view
 // has left the key unhandled.

@@ -1,10 +1,12 @@
 // How every web view of the application answers a page: its fixed settings, capture of the
 // microphone and the camera, file choosers, downloads and responses it cannot show, script
-// dialogs, and a crash of its web process.
+// dialogs. What happens after a failed load or a crash is in tropiezos.hpp.
 #pragma once
 
 #include <array>
 #include <string_view>
+
+#include "desktop/consentimiento.hpp"
 
 namespace velmor::shell {
 class Nucleo;
@@ -34,15 +36,9 @@ inline constexpr std::array<AjusteDeVista, 7> ajustes_de_la_vista_web = {{
     {"enable-media-stream", true},
 }};
 
-enum class DecisionDeCaptura { conceder, denegar };
-
-// The microphone alone is granted without a prompt. The camera, the screen, and the camera
-// together with the microphone are denied: the application is meant to hear its user's voice
-// and nothing else.
-DecisionDeCaptura decidir_captura(bool audio, bool video, bool pantalla);
-
-// The configuration of a new web view: settings, permission and file-chooser answers, the
-// response policy, script dialogs and the reload after a crash.
+// The configuration of a new web view: settings, permission and file-chooser answers (the
+// microphone asked about once, in a dialog modal to the window), the response policy and
+// script dialogs.
 void configurar_vista_web(shell::Nucleo& nucleo, shell::RegistroDeVentana& registro);
 
 // Once per application: downloads never start, so nothing is ever saved.

@@ -8,6 +8,7 @@ paquetes_de_prueba=(
   xvfb xauth xdotool x11-utils imagemagick dbus dbus-x11 openssl
   python3 iproute2 util-linux libglib2.0-bin openbox
   librsvg2-bin desktop-file-utils appstream
+  hunspell-es hunspell-en-us
 )
 
 exec "$aqui/install-deps.sh" "${paquetes_de_prueba[@]}"

@@ -4,6 +4,7 @@
 // logic can be built and tested without a display.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -39,6 +40,29 @@ using GanchoDeNavegacion = std::function<bool(const url::Url&)>;
 using GanchoDeVentanaNueva =
     std::function<RespuestaDeVentanaNueva(url::Url, CaracteristicasDeVentana)>;
 
+// How a load of the window's main frame ended without a page.
+enum class FalloDeCarga {
+  cancelada,        // stopped by the program or the page (a newer load took its place)
+  por_la_politica,  // a navigation or a response the window itself refused
+  sin_respuesta,    // no usable answer: refused, reset or closed, no name, time-out, TLS
+};
+
+// What the window does after such a load. Nothing the web view would show of its own (its
+// error page) is ever left in the window.
+struct TrasElFallo {
+  enum class Que { quedarse, volver_al_inicio } que = Que::quedarse;
+  std::chrono::milliseconds espera{0};  // before the first page is loaded again
+};
+using GanchoDeFallo = std::function<TrasElFallo(const url::Url&, FalloDeCarga)>;
+
+// What the window does after its web process ended: load its page again after a pause, or stop
+// and let the user start again.
+struct TrasLaCaida {
+  enum class Que { recargar, detenerse } que = Que::recargar;
+  std::chrono::milliseconds espera{0};
+};
+using GanchoDeCaida = std::function<TrasLaCaida()>;
+
 struct DescripcionDeVentana {
   std::string etiqueta;
   std::string primera_pagina;  // a path under the private origin
@@ -47,7 +71,20 @@ struct DescripcionDeVentana {
   Tamano tamano_interior_minimo;
   GanchoDeNavegacion al_navegar;
   GanchoDeVentanaNueva al_pedir_ventana;
+  GanchoDeFallo al_fallar_la_carga;    // unset: the window stays where it is
+  GanchoDeCaida al_caer_el_contenido;  // unset: reload at once, every time
+  // Called when the user starts again after the window stopped.
+  std::function<void()> al_empezar_de_nuevo;
 };
+
+// Where the web view keeps site data: in the data folder, between runs, or in memory only,
+// when the folders cannot be written.
+enum class ModoDeDatos { persistente, en_memoria };
+
+// The application's folders, named after its identifier under the user's data and cache
+// folders.
+std::string carpeta_de_datos_de(std::string_view identificador);
+std::string carpeta_de_cache_de(std::string_view identificador);
 
 // A cheap, cloneable reference to the running application. Copies may travel to any thread;
 // what they reach (facilities, windows) is used on the main thread.
@@ -93,6 +130,9 @@ class Constructor {
 
   Constructor& registrar(std::unique_ptr<Facultad> facultad);
   Constructor& al_preparar(PasoDePreparacion paso);
+  Constructor& con_datos(ModoDeDatos modo);
+  // A notice the window shows once, when it opens.
+  Constructor& avisar(std::string aviso);
 
   // The desktop's contributions (menu, web-view configuration); see shell/extensiones.hpp.
   Extensiones& extensiones();
@@ -104,6 +144,8 @@ class Constructor {
  private:
   std::vector<std::unique_ptr<Facultad>> facultades_;
   PasoDePreparacion preparar_;
+  ModoDeDatos modo_de_datos_ = ModoDeDatos::persistente;
+  std::vector<std::string> avisos_;
   std::unique_ptr<Extensiones> extensiones_;
 };
 

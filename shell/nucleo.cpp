@@ -69,16 +69,24 @@ RegistroDeVentana* Nucleo::ventana(std::string_view etiqueta) {
   return it == ventanas_.end() ? nullptr : it->second.get();
 }
 
-std::string Nucleo::carpeta_de_datos() const {
-  g_autofree char* ruta = g_build_filename(g_get_user_data_dir(),
-                                           contexto_->ajustes.identificador.c_str(), nullptr);
+std::string carpeta_de_datos_de(std::string_view identificador) {
+  const std::string nombre(identificador);
+  g_autofree char* ruta = g_build_filename(g_get_user_data_dir(), nombre.c_str(), nullptr);
   return ruta;
 }
 
-std::string Nucleo::carpeta_de_cache() const {
-  g_autofree char* ruta = g_build_filename(g_get_user_cache_dir(),
-                                           contexto_->ajustes.identificador.c_str(), nullptr);
+std::string carpeta_de_cache_de(std::string_view identificador) {
+  const std::string nombre(identificador);
+  g_autofree char* ruta = g_build_filename(g_get_user_cache_dir(), nombre.c_str(), nullptr);
   return ruta;
+}
+
+std::string Nucleo::carpeta_de_datos() const {
+  return carpeta_de_datos_de(contexto_->ajustes.identificador);
+}
+
+std::string Nucleo::carpeta_de_cache() const {
+  return carpeta_de_cache_de(contexto_->ajustes.identificador);
 }
 
 expected<void, Error> Nucleo::iniciar(Extensiones& extensiones) {
@@ -106,18 +114,26 @@ expected<void, Error> Nucleo::iniciar(Extensiones& extensiones) {
       },
       this);
 
-  // The web-view runtime: one web context and one persistent network session whose data
-  // lives in folders named after the identifier, cookies included.
+  // The web-view runtime: one web context and one network session. Its data lives in folders
+  // named after the identifier, cookies included, or only in memory when those folders cannot
+  // be written.
   contexto_web_ = Ref<WebKitWebContext>::adoptar(webkit_web_context_new());
-  const std::string datos = carpeta_de_datos();
-  const std::string cache = carpeta_de_cache();
-  sesion_ = Ref<WebKitNetworkSession>::adoptar(
-      webkit_network_session_new(datos.c_str(), cache.c_str()));
-  if (!contexto_web_ || !sesion_) return unexpected(Error{"the web view could not be started"});
-  g_autofree char* cookies = g_build_filename(datos.c_str(), "cookies.sqlite", nullptr);
-  webkit_cookie_manager_set_persistent_storage(
-      webkit_network_session_get_cookie_manager(sesion_.get()), cookies,
-      WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  if (modo_de_datos_ == ModoDeDatos::en_memoria) {
+    sesion_ = Ref<WebKitNetworkSession>::adoptar(webkit_network_session_new_ephemeral());
+    if (!contexto_web_ || !sesion_)
+      return unexpected(Error{"the web view could not be started"});
+  } else {
+    const std::string datos = carpeta_de_datos();
+    const std::string cache = carpeta_de_cache();
+    sesion_ = Ref<WebKitNetworkSession>::adoptar(
+        webkit_network_session_new(datos.c_str(), cache.c_str()));
+    if (!contexto_web_ || !sesion_)
+      return unexpected(Error{"the web view could not be started"});
+    g_autofree char* cookies = g_build_filename(datos.c_str(), "cookies.sqlite", nullptr);
+    webkit_cookie_manager_set_persistent_storage(
+        webkit_network_session_get_cookie_manager(sesion_.get()), cookies,
+        WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  }
 
   // The standard facilities, one after the other, then the channel facility.
   auto estandar = facultades_estandar();
@@ -279,12 +295,23 @@ Constructor& Constructor::al_preparar(PasoDePreparacion paso) {
   return *this;
 }
 
+Constructor& Constructor::con_datos(ModoDeDatos modo) {
+  modo_de_datos_ = modo;
+  return *this;
+}
+
+Constructor& Constructor::avisar(std::string aviso) {
+  avisos_.push_back(std::move(aviso));
+  return *this;
+}
+
 Extensiones& Constructor::extensiones() { return *extensiones_; }
 
 expected<Aplicacion, Error> Constructor::construir(
     std::shared_ptr<const ContextoDeAplicacion> contexto) {
   auto nucleo = std::make_shared<Nucleo>(std::move(contexto), std::move(facultades_),
                                          std::move(preparar_), Extensiones{});
+  nucleo->poner_datos(modo_de_datos_, std::move(avisos_));
   if (auto hecho = nucleo->iniciar(*extensiones_); !hecho) return unexpected(hecho.error());
   return Aplicacion(std::move(nucleo));
 }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "shell/aplicacion.hpp"
@@ -62,9 +63,17 @@ struct RegistroDeVentana {
   GtkWindow* ventana = nullptr;  // owned by GTK's list of toplevels until destroyed
   WebKitWebView* vista = nullptr;
   GtkWidget* barra_de_menu = nullptr;
+  // Under the menu bar: notices lie over the scene, and the scene shows the web view or, in
+  // its place, what the window says when the web view cannot go on.
+  GtkOverlay* capas = nullptr;
+  GtkStack* escena = nullptr;
   Ref<WebKitUserContentManager> contenido;
   GanchoDeNavegacion al_navegar;
   GanchoDeVentanaNueva al_pedir_ventana;
+  GanchoDeFallo al_fallar_la_carga;
+  GanchoDeCaida al_caer_el_contenido;
+  std::function<void()> al_empezar_de_nuevo;
+  std::string primera_pagina;  // the first page's full address
   std::vector<OyenteDeCierre> oyentes_de_cierre;
   // The token the document in the main frame drew for itself, as it announced it to the
   // bridge; empty from a commit until the new document announces itself.
@@ -107,6 +116,14 @@ class Nucleo : public std::enable_shared_from_this<Nucleo> {
   }
   expected<void, Error> construir_ventana(DescripcionDeVentana descripcion);
 
+  ModoDeDatos modo_de_datos() const { return modo_de_datos_; }
+  // The notices the window shows once; whoever shows them takes them.
+  std::vector<std::string> tomar_avisos() { return std::exchange(avisos_, {}); }
+  void poner_datos(ModoDeDatos modo, std::vector<std::string> avisos) {
+    modo_de_datos_ = modo;
+    avisos_ = std::move(avisos);
+  }
+
   DestinoDeEventos* eventos() const { return eventos_; }
   void poner_destino_de_eventos(DestinoDeEventos* eventos) { eventos_ = eventos; }
 
@@ -144,6 +161,8 @@ class Nucleo : public std::enable_shared_from_this<Nucleo> {
   Ref<GMenuModel> menu_;
   std::map<std::string, std::unique_ptr<RegistroDeVentana>, std::less<>> ventanas_;
   DestinoDeEventos* eventos_ = nullptr;
+  ModoDeDatos modo_de_datos_ = ModoDeDatos::persistente;
+  std::vector<std::string> avisos_;
   std::vector<Conexion> conexiones_;
   bool lista_ = false;
   bool esquema_registrado_ = false;

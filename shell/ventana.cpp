@@ -99,6 +99,34 @@ constexpr const char* script_sin_descargas = R"JS((() => {
   window.addEventListener('auxclick', cancelar, true);
 })();)JS";
 
+// A link that is not in the document never sends its click through the window, so a page
+// script that makes one and clicks it (`a.download = ...; a.click()`) would slip past the
+// script above. Such a click can only come from the page's own script world, so the two ways
+// to click an element from script are checked there; the originals are kept before any page
+// script runs.
+constexpr const char* script_sin_descargas_sueltas = R"JS((() => {
+  const aplicar = Reflect.apply;
+  const cercano = Element.prototype.closest;
+  const clic = HTMLElement.prototype.click;
+  const despachar = EventTarget.prototype.dispatchEvent;
+  const marcado = (nodo) =>
+    nodo instanceof Element && aplicar(cercano, nodo, ['a[download], area[download]']) !== null;
+  Object.defineProperty(HTMLElement.prototype, 'click', {
+    configurable: true, enumerable: true, writable: true,
+    value: {click() {
+      if (marcado(this)) return;
+      return aplicar(clic, this, arguments);
+    }}.click,
+  });
+  Object.defineProperty(EventTarget.prototype, 'dispatchEvent', {
+    configurable: true, enumerable: true, writable: true,
+    value: {dispatchEvent(evento) {
+      if (evento instanceof Event && evento.type === 'click' && marcado(this)) return false;
+      return aplicar(despachar, this, arguments);
+    }}.dispatchEvent,
+  });
+})();)JS";
+
 }  // namespace
 
 expected<void, Error> Nucleo::construir_ventana(DescripcionDeVentana descripcion) {
@@ -113,6 +141,10 @@ expected<void, Error> Nucleo::construir_ventana(DescripcionDeVentana descripcion
   registro->nucleo = this;
   registro->al_navegar = std::move(descripcion.al_navegar);
   registro->al_pedir_ventana = std::move(descripcion.al_pedir_ventana);
+  registro->al_fallar_la_carga = std::move(descripcion.al_fallar_la_carga);
+  registro->al_caer_el_contenido = std::move(descripcion.al_caer_el_contenido);
+  registro->al_empezar_de_nuevo = std::move(descripcion.al_empezar_de_nuevo);
+  registro->primera_pagina = std::string(config::origen_privado) + '/' + descripcion.primera_pagina;
 
   registro->contenido =
       Ref<WebKitUserContentManager>::adoptar(webkit_user_content_manager_new());
@@ -121,6 +153,11 @@ expected<void, Error> Nucleo::construir_ventana(DescripcionDeVentana descripcion
       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, mundo_de_scripts_propio, nullptr, nullptr);
   webkit_user_content_manager_add_script(registro->contenido.get(), script);
   webkit_user_script_unref(script);
+  auto* sueltas =
+      webkit_user_script_new(script_sin_descargas_sueltas, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(registro->contenido.get(), sueltas);
+  webkit_user_script_unref(sueltas);
 
   auto ajustes = Ref<WebKitSettings>::adoptar(webkit_settings_new());
   webkit_settings_set_enable_developer_extras(ajustes.get(), FALSE);
@@ -152,7 +189,11 @@ expected<void, Error> Nucleo::construir_ventana(DescripcionDeVentana descripcion
   gtk_widget_set_size_request(GTK_WIDGET(vista),
                               static_cast<int>(descripcion.tamano_interior_minimo.ancho),
                               static_cast<int>(descripcion.tamano_interior_minimo.alto));
-  gtk_box_append(GTK_BOX(caja), GTK_WIDGET(vista));
+  registro->escena = GTK_STACK(gtk_stack_new());
+  gtk_stack_add_named(registro->escena, GTK_WIDGET(vista), "vista");
+  registro->capas = GTK_OVERLAY(gtk_overlay_new());
+  gtk_overlay_set_child(registro->capas, GTK_WIDGET(registro->escena));
+  gtk_box_append(GTK_BOX(caja), GTK_WIDGET(registro->capas));
   gtk_window_set_child(ventana, caja);
 
   registro->conexiones.push_back(
@@ -166,10 +207,7 @@ expected<void, Error> Nucleo::construir_ventana(DescripcionDeVentana descripcion
   // The first page is asked for as soon as the web view is fully configured. Its web process
   // takes longer to start than anything left to do here, so it starts now and the menu bar and
   // the window's first frame are built while it comes up, not before.
-  std::string primera(config::origen_privado);
-  primera += '/';
-  primera += descripcion.primera_pagina;
-  webkit_web_view_load_uri(vista, primera.c_str());
+  webkit_web_view_load_uri(vista, registrado.primera_pagina.c_str());
 
   // The menu bar is a widget above the web view: it adds to the window's height and never
   // takes from the web view's area, which is what "inner size" means here.

@@ -35,5 +35,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://${VELMOR_HOST}/")
 # The libraries the program links come from the system; dpkg-shlibdeps names their packages.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Spelling is checked in the user's languages with Hunspell dictionaries (through the web view's
+# Enchant): the Spanish and the American English ones come along unless the user declines.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hunspell-es, hunspell-en-us")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 include(CPack)

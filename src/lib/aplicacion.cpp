@@ -1,5 +1,6 @@
 #include "src/lib/aplicacion.hpp"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -9,11 +10,13 @@
 
 #include "config/ajustes.hpp"
 #include "desktop/por_defecto.hpp"
-#include "shell/extensiones.hpp"
 #include "shell/abridor.hpp"
+#include "shell/extensiones.hpp"
+#include "src/lib/carpetas.hpp"
 #include "src/lib/contexto.hpp"
 #include "src/lib/hilo.hpp"
 #include "src/lib/politica.hpp"
+#include "src/lib/rumbo.hpp"
 
 namespace velmor {
 namespace {
@@ -29,8 +32,10 @@ namespace {
 
 void abrir_fuera(const url::Url& url, const shell::Manejador& aplicacion) {
   // A local file is never handed out: a page could otherwise have the system open a document
-  // or start a program from the user's disk.
-  if (url.scheme() == "file") return;
+  // or start a program from the user's disk. The shell's local-file scheme names local files
+  // too.
+  if (url.scheme() == "file" || url.scheme() == config::esquema_de_ficheros_locales)
+    return;
   const std::string texto(url.href());
   (void)aplicacion.abridor().abrir_url(texto);
 }
@@ -53,6 +58,12 @@ shell::RespuestaDeVentanaNueva AlPedirVentana::operator()(
 expected<void, Error> crear_ventana(const shell::Manejador& aplicacion) {
   shell::Manejador para_navegar = aplicacion;
   shell::Manejador para_ventanas = aplicacion;
+  // The window's memory of its stumbles, shared by the hooks that read and reset it.
+  struct Tropiezos {
+    Recuento vueltas{std::chrono::minutes(1)};
+    Recuento caidas{std::chrono::minutes(1)};
+  };
+  auto tropiezos = std::make_shared<Tropiezos>();
   shell::DescripcionDeVentana descripcion{
       .etiqueta = "main",
       .primera_pagina = std::string(config::primera_pagina),
@@ -61,6 +72,17 @@ expected<void, Error> crear_ventana(const shell::Manejador& aplicacion) {
       .tamano_interior_minimo = {420, 560},
       .al_navegar = AlNavegar{std::move(para_navegar)},
       .al_pedir_ventana = AlPedirVentana{std::move(para_ventanas)},
+      .al_fallar_la_carga =
+          [tropiezos](const url::Url& direccion, shell::FalloDeCarga fallo) {
+            return decidir_tras_el_fallo(direccion, fallo, tropiezos->vueltas, Reloj::now());
+          },
+      .al_caer_el_contenido =
+          [tropiezos] { return decidir_tras_la_caida(tropiezos->caidas, Reloj::now()); },
+      .al_empezar_de_nuevo =
+          [tropiezos] {
+            tropiezos->caidas.olvidar();
+            tropiezos->vueltas.olvidar();
+          },
   };
   if (auto hecho = aplicacion.construir_ventana(std::move(descripcion)); !hecho) {
     return unexpected(Error{hecho.error().mensaje});
@@ -87,6 +109,19 @@ void arrancar(Arranque arranque) {
     const std::string mensaje = producido ? producido->error() : "no context was produced";
     fallar_al_arrancar(mensaje + "\nthe generated application context panicked during creation");
   }
+
+  // The folders come before anything of WebKit's: it cannot start on a data folder that is a
+  // file, and a damaged store must be out of the way before it opens it.
+  const std::string& identificador = (**producido)->ajustes.identificador;
+  auto carpetas = preparar_carpetas(shell::carpeta_de_datos_de(identificador),
+                                    shell::carpeta_de_cache_de(identificador));
+  if (!carpetas)
+    fallar_al_arrancar("no se pudo abrir Velmor: " + carpetas.error());
+  constructor.con_datos(carpetas->modo);
+  if (carpetas->modo == shell::ModoDeDatos::en_memoria)
+    constructor.avisar(aviso_en_memoria);
+  if (!carpetas->apartados.empty())
+    constructor.avisar(aviso_almacen_rehecho);
 
   auto aplicacion = constructor.construir(std::move(**producido));
   if (!aplicacion) fallar_al_arrancar("no se pudo abrir Velmor: " + aplicacion.error().mensaje);

@@ -31,11 +31,12 @@ bool se_queda_dentro(const url::Url& url) {
   const std::string_view esquema = url.scheme();
   if (esquema == "https")
     return url.has_host() && es_host_permitido(url.hostname());
-  if (esquema == "http")
-    return url.has_host() && url.hostname() == config::host_privado_http;
   // The program's own pages and the page-made addresses are inside whatever else they say.
+  // The shell serves nothing over plain http and no local files, so neither is inside: a
+  // local service on a private http name, or a local-file address, would otherwise take the
+  // window.
   return esquema == "data" || esquema == "blob" || esquema == "about" ||
-         esquema == config::esquema_privado || esquema == config::esquema_de_ficheros_locales;
+         esquema == config::esquema_privado;
 }
 
 }  // namespace velmor

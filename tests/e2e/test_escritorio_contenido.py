@@ -64,6 +64,8 @@ def procesos_web_asentados(velmor, calma=1.5, tiempo=30):
     return anteriores
 
 
+# Each result is reported as soon as it is known: a request that waited for a question would
+# hold back everything after it.
 PAGINA_DE_MEDIOS = pagina("""<script>
 async function probar(pedido) {
   try {
@@ -76,28 +78,95 @@ async function probar(pedido) {
   }
 }
 (async () => {
-  const r = {};
-  r.camara = await probar({video: true});
-  r.camara_y_microfono = await probar({audio: true, video: true});
-  r.microfono = await probar({audio: true});
-  r.otra_vez = await probar({audio: true});
-  informar({medios: r});
+  const pedidos = location.search === '?solo-microfono'
+    ? [['microfono', {audio: true}]]
+    : [['camara', {video: true}], ['camara_y_microfono', {audio: true, video: true}],
+       ['microfono', {audio: true}], ['otra_vez', {audio: true}]];
+  for (const [nombre, pedido] of pedidos) informar({[nombre]: await probar(pedido)});
 })();
 </script>""")
 
+CONCEDIDO = {"ok": True, "pistas": ["audio"]}
+DENEGADO = {"ok": False, "error": "NotAllowedError"}
+
 
 class Medios(unittest.TestCase):
-    def test_el_microfono_se_concede_y_la_camara_no(self):
-        with velmor_e2e.Escenario(self.id()) as e:
+    """The microphone is asked about once, in a dialog of the program's own; the answer is
+    kept in the data folder and holds after a restart. The camera and the screen are refused
+    without a question."""
+
+    def respuesta_guardada(self, e, ruta=False):
+        """The kept answer's text (or its path), from the data folder under XDG_DATA_HOME."""
+        datos = e.entorno()["XDG_DATA_HOME"]
+        for carpeta in os.listdir(datos):
+            fichero = os.path.join(datos, carpeta, "permiso-del-microfono")
+            if os.path.exists(fichero):
+                if ruta:
+                    return fichero
+                with open(fichero, errors="replace") as f:
+                    return f.read()
+        return None
+
+    def dialogos(self, e):
+        return [v for v in e.ventanas_visibles() if v.titulo() == "Micrófono"]
+
+    def contestar(self, e, tecla):
+        """Waits for the one question, answers it with its access key and waits for it to go."""
+        dialogo = e.ventana("Micrófono")
+        self.assertEqual(len(self.dialogos(e)), 1)
+        velmor_e2e.esperar_hasta(lambda: e.pantalla.xprop("-root", "_NET_ACTIVE_WINDOW")
+                                 .endswith(f"0x{dialogo.id:x}\n"),
+                                 que="que la pregunta tenga el teclado")
+        e.pantalla.ejecutar("xdotool", "key", "--clearmodifiers", tecla)
+        e.pantalla.ejecutar("xdotool", "keyup", "alt", "ctrl", "shift", "super", comprobar=False)
+        velmor_e2e.esperar_hasta(lambda: not dialogo.existe(), que="que la pregunta se cierre")
+
+    def reiniciar(self, e, velmor):
+        """Closes the program and starts it again on a page that asks for the microphone only;
+        returns the new process and the page's first report."""
+        e.ventana("Velmor", pid=velmor.pid).pedir_cierre()
+        self.assertEqual(velmor.esperar_salida(), 0)
+        marca = len(e.servidor.informes())
+        velmor = e.arrancar_de_prueba("https://velmor.app/medios?solo-microfono")
+        return velmor, marca
+
+    def test_permitir_se_pregunta_una_vez_y_vale_tras_reiniciar(self):
+        with velmor_e2e.Escenario(self.id(), gestor_de_ventanas=True) as e:
             e.servidor.ruta("/medios", cuerpo=PAGINA_DE_MEDIOS)
-            e.arrancar_de_prueba("https://velmor.app/medios")
-            r = informe(e, "medios")
-            self.assertEqual(r["microfono"], {"ok": True, "pistas": ["audio"]})
-            self.assertEqual(r["otra_vez"], {"ok": True, "pistas": ["audio"]})
-            self.assertEqual(r["camara"], {"ok": False, "error": "NotAllowedError"})
-            self.assertEqual(r["camara_y_microfono"], {"ok": False, "error": "NotAllowedError"})
-            # No prompt of any kind: the window is the only one on the screen.
-            self.assertEqual([v.titulo() for v in e.ventanas_visibles()], ["Velmor"])
+            velmor = e.arrancar_de_prueba("https://velmor.app/medios")
+            # Refused before any question is answered: so they were never asked.
+            self.assertEqual(informe(e, "camara"), DENEGADO)
+            self.assertEqual(informe(e, "camara_y_microfono"), DENEGADO)
+            self.assertIsNone(self.respuesta_guardada(e))
+            self.contestar(e, "alt+p")
+            self.assertEqual(informe(e, "microfono"), CONCEDIDO)
+            # The second request is answered from the kept answer: no dialog to wait for.
+            self.assertEqual(informe(e, "otra_vez"), CONCEDIDO)
+            self.assertEqual(self.dialogos(e), [])
+            self.assertEqual(self.respuesta_guardada(e), "permitido\n")
+            velmor, marca = self.reiniciar(e, velmor)
+            self.assertEqual(informe(e, "microfono", desde=marca), CONCEDIDO)
+            self.assertEqual(self.dialogos(e), [])
+
+    def test_no_permitir_sigue_denegado_tras_reiniciar_hasta_que_se_borra_la_respuesta(self):
+        with velmor_e2e.Escenario(self.id(), gestor_de_ventanas=True) as e:
+            e.servidor.ruta("/medios", cuerpo=PAGINA_DE_MEDIOS)
+            velmor = e.arrancar_de_prueba("https://velmor.app/medios")
+            self.contestar(e, "alt+n")
+            self.assertEqual(informe(e, "microfono"), DENEGADO)
+            self.assertEqual(informe(e, "otra_vez"), DENEGADO)
+            self.assertEqual(self.respuesta_guardada(e), "denegado\n")
+            velmor, marca = self.reiniciar(e, velmor)
+            self.assertEqual(informe(e, "microfono", desde=marca), DENEGADO)
+            self.assertEqual(self.dialogos(e), [])
+            # A damaged answer is no answer: the user is asked again, and the new answer
+            # replaces it.
+            with open(self.respuesta_guardada(e, ruta=True), "wb") as f:
+                f.write(b"\x00\xffden")
+            velmor, marca = self.reiniciar(e, velmor)
+            self.contestar(e, "alt+p")
+            self.assertEqual(informe(e, "microfono", desde=marca), CONCEDIDO)
+            self.assertEqual(self.respuesta_guardada(e), "permitido\n")
 
 
 PAGINA_DE_DIALOGOS = pagina("""

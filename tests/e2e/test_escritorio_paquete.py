@@ -58,6 +58,8 @@ class PaqueteDebian(unittest.TestCase):
         dependencias = self.campo("Depends")
         for biblioteca in ("libgtk-4-1", "libwebkitgtk-6.0-4", "libc6"):
             self.assertIn(biblioteca, dependencias)
+        # The spelling dictionaries are recommended, not required.
+        self.assertEqual(self.campo("Recommends"), "hunspell-es, hunspell-en-us")
 
     def test_instala_el_programa_la_entrada_los_metadatos_y_los_iconos(self):
         ficheros = set()

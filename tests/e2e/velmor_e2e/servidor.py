@@ -11,6 +11,8 @@ is for. Each test scripts it:
     s.ruta("/lento", sin_respuesta=True)                     # reads the request, never answers
     s.mudo(True)                                             # accepts TCP, never says a word
     s.portazo(True)                                          # accepts TCP, closes it at once
+    s.ruta("/x", cortar=True)                                # reads the request, hangs up
+    s.cortar_conexiones()                                    # drops every open connection
     s.parar(); s.arrancar()                                  # refused connections, then back
 
 and reads what happened: every request in order with its method, host, path, headers, body and
@@ -105,6 +107,7 @@ class _Ruta:
     retraso: float
     sin_respuesta: bool
     manejador: object
+    cortar: bool = False
 
     def sirve_para(self, peticion):
         if self.host is not None and self.host != peticion.host:
@@ -152,18 +155,20 @@ class Servidor:
 
     def ruta(self, ruta, cuerpo=b"", estado=200, tipo="text/html; charset=utf-8",
              cabeceras=None, host=None, metodo=None, retraso=0.0, sin_respuesta=False,
-             manejador=None):
+             manejador=None, cortar=False):
         """Adds a route. The newest route that fits a request answers it, so a test can
         override an earlier one. `manejador(peticion) -> Respuesta` answers instead of the
         fixed fields when given; `retraso` waits that many seconds before answering;
         `sin_respuesta` reads the request and then keeps the connection silent until the
-        server stops."""
+        server stops; `cortar` reads the request and closes the connection without a byte of
+        answer. `manejador` runs before either, so it can change the server for what follows."""
         if isinstance(ruta, str) and not ruta.startswith("/"):
             raise ValueError(f"una ruta empieza por '/': {ruta!r}")
         nueva = _Ruta(ruta=ruta, host=host, metodo=metodo,
                       respuesta=Respuesta(estado, _como_bytes(cuerpo), tipo,
                                           _como_lista(cabeceras)),
-                      retraso=retraso, sin_respuesta=sin_respuesta, manejador=manejador)
+                      retraso=retraso, sin_respuesta=sin_respuesta, manejador=manejador,
+                      cortar=cortar)
         with self._cerrojo:
             self._rutas.append(nueva)
 
@@ -184,6 +189,16 @@ class Servidor:
         """While on, new connections are accepted and closed at once, before any TLS byte: each
         attempt of a client fails at once, and is still counted in conexiones()."""
         self._portazo = cerrar
+
+    def cortar_conexiones(self):
+        """Shuts every open connection down, kept-alive ones included, without a word."""
+        with self._cerrojo:
+            abiertos = list(self._sockets_abiertos)
+        for s in abiertos:
+            try:
+                s.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
 
     # --- life ------------------------------------------------------------------------------
 
@@ -391,6 +406,10 @@ class _Manejador(http.server.BaseHTTPRequestHandler):
             self.close_connection = True
             return
         respuesta = ruta.manejador(peticion) if ruta.manejador else ruta.respuesta
+        if ruta.cortar:
+            self.close_connection = True
+            dueno.cortar_conexiones()
+            return
         self._enviar(respuesta)
 
     def _informe(self, peticion):

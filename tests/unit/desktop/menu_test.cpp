@@ -199,7 +199,7 @@ TEST(ModeloDeMenu, LlevaSeccionesAccionesYAceleradores) {
       "# Velmor",
       "About mi__app -> app.acerca-de",
       "---",
-      "Services (submenu de 0)",
+      "Services (submenu de 1)",
       "---",
       "Hide mi__app -> app.ocultar | <Control>h",
       "Hide Others -> app.ocultar-otras | <Alt><Control>h",
@@ -223,8 +223,21 @@ TEST(ModeloDeMenu, LlevaSeccionesAccionesYAceleradores) {
       "---",
       "Close Window -> app.cerrar-ventana | <Control>w",
       "# Help",
+      "No Help Available -> app.sin-contenido",
   };
   EXPECT_EQ(lineas, esperadas);
+
+  // Services holds its one placeholder, pointing at the same always-disabled action.
+  GMenuModel* aplicacion = g_menu_model_get_item_link(barra, 0, G_MENU_LINK_SUBMENU);
+  GMenuModel* seccion = g_menu_model_get_item_link(aplicacion, 1, G_MENU_LINK_SECTION);
+  GMenuModel* servicios = g_menu_model_get_item_link(seccion, 0, G_MENU_LINK_SUBMENU);
+  ASSERT_NE(servicios, nullptr);
+  std::vector<std::string> de_servicios;
+  describir_modelo(servicios, de_servicios);
+  EXPECT_EQ(de_servicios, std::vector<std::string>{"No Services Apply -> app.sin-contenido"});
+  g_object_unref(servicios);
+  g_object_unref(seccion);
+  g_object_unref(aplicacion);
 }
 
 }  // namespace

@@ -24,24 +24,5 @@ TEST(AjustesDeLaVistaWeb, CadaFilaEsUnAjusteBooleanoDeWebKit) {
   g_type_class_unref(clase);
 }
 
-TEST(Captura, SoloElMicrofonoSoloSeConcede) {
-  struct Caso {
-    bool audio, video, pantalla;
-    DecisionDeCaptura esperada;
-  };
-  const Caso casos[] = {
-      {true, false, false, DecisionDeCaptura::conceder},
-      {false, true, false, DecisionDeCaptura::denegar},
-      {true, true, false, DecisionDeCaptura::denegar},
-      {false, false, true, DecisionDeCaptura::denegar},
-      {true, false, true, DecisionDeCaptura::denegar},
-      {false, false, false, DecisionDeCaptura::denegar},
-  };
-  for (const Caso& c : casos) {
-    EXPECT_EQ(decidir_captura(c.audio, c.video, c.pantalla), c.esperada)
-        << "audio=" << c.audio << " video=" << c.video << " pantalla=" << c.pantalla;
-  }
-}
-
 }  // namespace
 }  // namespace velmor::desktop

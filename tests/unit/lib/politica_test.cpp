@@ -55,12 +55,12 @@ constexpr Caso casos[] = {
     {"https://0x7f.1/", Lugar::fuera},
     {"https://[::1]/", Lugar::fuera},
     {"https://[2001:db8::1]:8443/", Lugar::fuera},
-    // Plain http: only the private host name, with or without a port, never below it.
+    // Plain http is never inside: the shell serves nothing over it, not even under a private
+    // host name a shell of this kind might use.
     {"http://{app}/", Lugar::fuera},
-    {"http://velmor.localhost/index.html", Lugar::dentro},
-    {"http://velmor.localhost:1430/", Lugar::dentro},
-    {"http://VELMOR.localhost/", Lugar::dentro},
-    {"http://a.velmor.localhost/", Lugar::fuera},
+    {"http://velmor.localhost/index.html", Lugar::fuera},
+    {"http://velmor.localhost:1430/", Lugar::fuera},
+    {"http://localhost:8080/", Lugar::fuera},
     {"https://velmor.localhost/", Lugar::fuera},
     // Page-made addresses and the program's own schemes, whatever they name.
     {"about:blank", Lugar::dentro},
@@ -69,7 +69,8 @@ constexpr Caso casos[] = {
     {"blob:https://evil.example/5f2c", Lugar::dentro},
     {"blob:null/5f2c", Lugar::dentro},
     {"velmor://localhost/index.html", Lugar::dentro},
-    {"velmor-fichero://localhost/home/ana/a.png", Lugar::dentro},
+    // The local-file scheme of shells of this kind is served by nothing here.
+    {"velmor-fichero://localhost/home/ana/a.png", Lugar::fuera},
     // Every other scheme, even on an allowed host.
     {"mailto:soporte@{app}", Lugar::fuera},
     {"tel:+34600000000", Lugar::fuera},

@@ -1,0 +1,41 @@
+#include "src/lib/rumbo.hpp"
+
+#include <array>
+
+#include "src/lib/politica.hpp"
+
+namespace velmor {
+
+std::size_t Recuento::anotar(Reloj::time_point ahora) {
+  while (!veces_.empty() && ahora - veces_.front() >= ventana_)
+    veces_.pop_front();
+  veces_.push_back(ahora);
+  return veces_.size();
+}
+
+shell::TrasElFallo decidir_tras_el_fallo(const url::Url& direccion, shell::FalloDeCarga fallo,
+                                         Recuento& vueltas, Reloj::time_point ahora) {
+  using Que = shell::TrasElFallo::Que;
+  if (fallo != shell::FalloDeCarga::sin_respuesta)
+    return {Que::quedarse, {}};
+  // Only the network can fail this way; the program's own pages and page-made addresses are
+  // never sent back, or a broken one would bring the launch page back for ever.
+  if (direccion.scheme() != "https" || !se_queda_dentro(direccion))
+    return {Que::quedarse, {}};
+  const std::size_t veces = vueltas.anotar(ahora);
+  return {Que::volver_al_inicio,
+          veces > vueltas_por_minuto ? espera_entre_vueltas : std::chrono::milliseconds{0}};
+}
+
+shell::TrasLaCaida decidir_tras_la_caida(Recuento& caidas, Reloj::time_point ahora) {
+  using Que = shell::TrasLaCaida::Que;
+  static constexpr std::array<std::chrono::milliseconds, recargas_por_minuto> esperas = {
+      std::chrono::milliseconds{500}, std::chrono::milliseconds{2000},
+      std::chrono::milliseconds{5000}};
+  const std::size_t veces = caidas.anotar(ahora);
+  if (veces > recargas_por_minuto)
+    return {Que::detenerse, {}};
+  return {Que::recargar, esperas[veces - 1]};
+}
+
+}  // namespace velmor
