@@ -293,6 +293,21 @@ class PaginaRemota(unittest.TestCase):
             self.assertEqual(e.grabador.urls_en_calma(), [])
 
 
+class ConGestorDeVentanas(unittest.TestCase):
+    def test_la_ventana_dice_lo_que_el_gestor_hace_con_ella(self):
+        with velmor_e2e.Escenario(self.id(), gestor_de_ventanas=True) as e:
+            arrancar_en(e, "puente_gestor.html")
+            si, nada = {"ok": True, "valor": True}, {"ok": True, "valor": None}
+            self.assertEqual(informe_de(e, "gestor", "antes"),
+                             {"minimizable": si, "maximizable": si, "maximizar": nada,
+                              "maximizada": True, "restaurar": nada, "restaurada": True,
+                              "visible": si})
+            v = e.ventana("Velmor")
+            e.pantalla.ejecutar("xdotool", "windowminimize", str(v.id))
+            self.assertEqual(informe_de(e, "gestor", "minimizada"),
+                             {"minimizada": True, "visible": {"ok": True, "valor": False}})
+
+
 class Cache(unittest.TestCase):
     def test_una_pagina_local_que_vuelve_de_la_cache_conserva_el_puente(self):
         with velmor_e2e.Escenario(self.id()) as e:
