@@ -24,6 +24,7 @@ import json, sys
 linea = next(l for l in open(sys.argv[1]) if l.startswith('{"llamadas"'))
 r = json.loads(linea)
 rafagas = r.pop("rafagas")
+menus = r.pop("menus")
 print(r.pop("llamadas"), "sequential calls per command; per call, median of batches of 100:")
 for nombre, m in r.items():
     print("  %-34s median %8.1f us  (min %.1f, max %.1f)"
@@ -33,4 +34,8 @@ for nombre, m in rafagas.items():
     print("  %-46s %8.1f ms in all, main loop stalled %7.1f ms (longest %6.1f ms)"
           % (nombre, m["total_ms"], m["parada_total_ms"], m["parada_maxima_ms"]))
     print("  %-46s answer: %s" % ("", m["respuesta"][:80]))
+print("one menu's life (new menu, new item with an accelerator, append, set as the window's")
+print("menu, close both), per cycle over 100 cycles:")
+print("  %-46s %8.1f us" % ("at first", menus["antes_us"]))
+print("  %-46s %8.1f us" % ("after %d more cycles" % menus["ciclos"], menus["despues_us"]))
 PY

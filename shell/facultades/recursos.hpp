@@ -17,6 +17,24 @@
 
 namespace velmor::shell {
 
+// Bytes that count against a window's budget, from the moment a resource is added until the
+// last holder lets go of it: an icon keeps its image's pixels after the image is closed, and
+// they go on counting.
+class Gasto {
+ public:
+  Gasto(std::shared_ptr<std::uint64_t> cuenta, std::uint64_t bytes)
+      : cuenta_(std::move(cuenta)), bytes_(bytes) {
+    *cuenta_ += bytes_;
+  }
+  Gasto(const Gasto&) = delete;
+  Gasto& operator=(const Gasto&) = delete;
+  ~Gasto() { *cuenta_ -= bytes_; }
+
+ private:
+  std::shared_ptr<std::uint64_t> cuenta_;
+  std::uint64_t bytes_;
+};
+
 class Recurso {
  public:
   virtual ~Recurso() = default;
@@ -24,6 +42,7 @@ class Recurso {
   virtual std::uint64_t bytes() const { return 0; }
   std::uint32_t id = 0;
   std::string ventana;
+  std::unique_ptr<Gasto> gasto;  // set when it is added
 };
 
 // More than this many live resources per window is refused: a page that never closes what it
@@ -67,11 +86,9 @@ class TablaDeRecursos {
 
  private:
   std::map<std::uint32_t, std::shared_ptr<Recurso>> recursos_;
-  struct Cuenta {
-    std::size_t recursos = 0;
-    std::uint64_t bytes = 0;
-  };
-  std::map<std::string, Cuenta, std::less<>> por_ventana_;
+  std::map<std::string, std::size_t, std::less<>> por_ventana_;
+  // Shared with the resources' Gasto, which may outlive their place in the table.
+  std::map<std::string, std::shared_ptr<std::uint64_t>, std::less<>> bytes_por_ventana_;
   std::uint32_t siguiente_ = 1;
   std::vector<std::function<void()>> oyentes_;
 

@@ -1,4 +1,5 @@
 // The resources facility: `close` drops a resource by number.
+#include <algorithm>
 #include <string>
 
 #include "shell/facultades/argumentos.hpp"
@@ -10,9 +11,9 @@ namespace velmor::shell {
 
 expected<void, std::string> TablaDeRecursos::caben(std::string_view ventana,
                                                    std::uint64_t bytes) const {
-  const auto cuenta = por_ventana_.find(ventana);
-  const std::uint64_t usados = cuenta == por_ventana_.end() ? 0 : cuenta->second.bytes;
-  if (bytes > bytes_por_ventana - usados) {
+  const auto cuenta = bytes_por_ventana_.find(ventana);
+  const std::uint64_t usados = cuenta == bytes_por_ventana_.end() ? 0 : *cuenta->second;
+  if (bytes > bytes_por_ventana - std::min(usados, bytes_por_ventana)) {
     return unexpected("the window's images would take " + std::to_string(usados + bytes) +
                       " bytes, more than its budget of " + std::to_string(bytes_por_ventana) +
                       " bytes (" + std::to_string(usados) +
@@ -25,20 +26,24 @@ expected<std::uint32_t, std::string> TablaDeRecursos::agregar(std::shared_ptr<Re
                                                               std::string_view ventana) {
   auto cuenta = por_ventana_.find(ventana);
   if (cuenta == por_ventana_.end())
-    cuenta = por_ventana_.emplace(std::string(ventana), Cuenta{}).first;
-  if (cuenta->second.recursos >= recursos_por_ventana) {
+    cuenta = por_ventana_.emplace(std::string(ventana), 0).first;
+  if (cuenta->second >= recursos_por_ventana) {
     return unexpected("too many resources: close some first (at most " +
                       std::to_string(recursos_por_ventana) + " per window)");
   }
   const std::uint64_t bytes = recurso->bytes();
   if (auto cabe = caben(ventana, bytes); !cabe)
     return unexpected(std::move(cabe).error());
+  auto& gastados = bytes_por_ventana_[std::string(ventana)];
+  if (!gastados)
+    gastados = std::make_shared<std::uint64_t>(0);
+  if (bytes > 0)
+    recurso->gasto = std::make_unique<Gasto>(gastados, bytes);
   const std::uint32_t id = siguiente_++;
   recurso->id = id;
   recurso->ventana = std::string(ventana);
   recursos_.emplace(id, std::move(recurso));
-  ++cuenta->second.recursos;
-  cuenta->second.bytes += bytes;
+  ++cuenta->second;
   return id;
 }
 
@@ -47,8 +52,7 @@ bool TablaDeRecursos::quitar(std::uint32_t id) {
   if (it == recursos_.end())
     return false;
   if (const auto cuenta = por_ventana_.find(it->second->ventana); cuenta != por_ventana_.end()) {
-    --cuenta->second.recursos;
-    cuenta->second.bytes -= it->second->bytes();
+    --cuenta->second;
   }
   recursos_.erase(it);
   avisar();

@@ -186,6 +186,7 @@ class PaginaLocal(unittest.TestCase):
         presupuesto = "more than its budget of 268435456 bytes (268435456 in use)"
         self.assertRechazoQueDice("sin_sitio", presupuesto)
         self.assertRechazoQueDice("sin_sitio_png", presupuesto)
+        self.assertRechazoQueDice("sin_sitio_con_icono", presupuesto)
         self.assertValor("con_sitio", {"width": 1, "height": 1})
         self.assertRechazoQueDice("imagen_corta", "8 bytes were expected, not 3")
         self.assertValor("cerrar", None)
