@@ -23,8 +23,16 @@ void al_cambiar_titulo(WebKitWebView* vista, GParamSpec* /*propiedad*/, gpointer
   constexpr std::string_view marca = "resultado:";
   if (titulo == nullptr || std::string_view(titulo).rfind(marca, 0) != 0)
     return;
-  std::printf("%s\n", titulo + marca.size());
-  std::fflush(stdout);
+  // Into the file named by VELMOR_FIGURAS when it is set: other processes of the session may
+  // write into the same standard output, in the middle of a long line.
+  const char* destino = g_getenv("VELMOR_FIGURAS");
+  FILE* salida = destino != nullptr ? std::fopen(destino, "w") : stdout;
+  if (salida == nullptr)
+    salida = stdout;
+  std::fprintf(salida, "%s\n", titulo + marca.size());
+  std::fflush(salida);
+  if (salida != stdout)
+    std::fclose(salida);
   static_cast<velmor::shell::Nucleo*>(datos)->salir_ahora();
 }
 

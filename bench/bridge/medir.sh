@@ -14,10 +14,10 @@ temporal=$(mktemp -d)
 trap 'rm -rf "$temporal"' EXIT
 env -i PATH="$PATH" HOME="$temporal" XDG_DATA_HOME="$temporal/datos" \
   XDG_CACHE_HOME="$temporal/cache" XDG_CONFIG_HOME="$temporal/config" \
-  XDG_RUNTIME_DIR="$temporal" GDK_BACKEND=x11 \
+  XDG_RUNTIME_DIR="$temporal" GDK_BACKEND=x11 VELMOR_FIGURAS="$temporal/figuras.json" \
   xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" \
   dbus-run-session -- "$compilacion/bench/bridge/velmor_bench_ida_y_vuelta" \
-  >"$temporal/figuras.json" 2>"$temporal/errores.txt" || { cat "$temporal/errores.txt"; exit 1; }
+  >"$temporal/salida.txt" 2>"$temporal/errores.txt" || { cat "$temporal/errores.txt"; exit 1; }
 python3 - "$temporal/figuras.json" <<'PY'
 import json, sys
 # Other processes on the session bus may write to the same output: the figures are the JSON line.
