@@ -2,32 +2,48 @@
 
 #include <gtk/gtk.h>
 
-#include <string_view>
+#include <string>
 #include <utility>
 
+#include "desktop/colores_de_la_pagina.hpp"
+#include "desktop/fondo.hpp"
 #include "shell/nucleo.hpp"
 
 namespace velmor::desktop {
 namespace {
 
-// The launch page's palette, light and dark.
-constexpr const char* estilo = R"CSS(
-.velmor-detenido { background-color: #F7F5F2; color: #1E2747; }
-.velmor-detenido.oscuro { background-color: #0B0E1A; color: #F3EEE8; }
-.velmor-titulo { font-weight: 700; font-size: 26px; }
-.velmor-explicacion { color: #3B4466; }
-.oscuro .velmor-explicacion { color: #C9CEE0; }
-.velmor-boton, .velmor-boton:hover, .velmor-boton:active {
-  background: #B8481B; color: #FFFFFF; border: none; box-shadow: none; outline-color: #1E2747;
-  border-radius: 999px; min-height: 52px; padding: 0 26px; font-weight: 800; font-size: 16px;
+// The launch page's palette, light and dark, as the page itself writes it.
+std::string estilo() {
+  struct Paleta {
+    const char *fondo, *texto, *texto2, *acento, *sobre_acento;
+  };
+  const Paleta clara{fondo_claro_de_la_pagina, texto_claro_de_la_pagina, texto2_claro_de_la_pagina,
+                     acento_claro_de_la_pagina, sobre_acento_claro_de_la_pagina};
+  const Paleta oscura{fondo_oscuro_de_la_pagina, texto_oscuro_de_la_pagina,
+                      texto2_oscuro_de_la_pagina, acento_oscuro_de_la_pagina,
+                      sobre_acento_oscuro_de_la_pagina};
+  std::string css =
+      ".velmor-titulo { font-weight: 700; font-size: 26px; }\n"
+      ".velmor-boton, .velmor-boton:hover, .velmor-boton:active { border: none; box-shadow: none;"
+      " border-radius: 999px; min-height: 52px; padding: 0 26px; font-weight: 800;"
+      " font-size: 16px; }\n"
+      ".velmor-aviso { padding: 10px 16px; }\n"
+      ".velmor-aviso .velmor-boton { min-height: 32px; padding: 0 16px; font-size: 14px; }\n";
+  for (const auto& [prefijo, p] : {std::pair<std::string, const Paleta&>{"", clara},
+                                   std::pair<std::string, const Paleta&>{".oscuro", oscura}}) {
+    const std::string b = prefijo.empty() ? "" : prefijo + " ";
+    css += ".velmor-detenido" + prefijo + " { background-color: " + p.fondo +
+           "; color: " + p.texto + "; }\n";
+    css += b + ".velmor-explicacion { color: " + std::string(p.texto2) + "; }\n";
+    css += b + ".velmor-boton, " + b + ".velmor-boton:hover, " + b +
+           ".velmor-boton:active { background: " + p.acento + "; color: " + p.sobre_acento +
+           "; outline-color: " + p.texto + "; }\n";
+    // The notice over the page stands out from it: the page's text colour as its ground.
+    css += ".velmor-aviso" + prefijo + " { background-color: " + p.texto + "; color: " + p.fondo +
+           "; }\n";
+  }
+  return css;
 }
-.oscuro .velmor-boton, .oscuro .velmor-boton:hover, .oscuro .velmor-boton:active {
-  background: #F2784B; color: #0B0E1A; outline-color: #F3EEE8;
-}
-.velmor-aviso { background-color: #1E2747; color: #F7F5F2; padding: 10px 16px; }
-.velmor-aviso.oscuro { background-color: #F3EEE8; color: #0B0E1A; }
-.velmor-aviso .velmor-boton { min-height: 32px; padding: 0 16px; font-size: 14px; }
-)CSS";
 
 void instalar_estilo() {
   static bool instalado = false;
@@ -36,13 +52,13 @@ void instalar_estilo() {
     return;
   instalado = true;
   auto proveedor = shell::Ref<GtkCssProvider>::adoptar(gtk_css_provider_new());
-  gtk_css_provider_load_from_data(proveedor.get(), estilo, -1);
+  const std::string css = estilo();
+  gtk_css_provider_load_from_data(proveedor.get(), css.c_str(), -1);
   gtk_style_context_add_provider_for_display(pantalla, GTK_STYLE_PROVIDER(proveedor.get()),
                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
-// The web view follows the desktop's dark preference for "prefers-color-scheme"; the notices
-// follow the same settings.
+// The notices take the scheme the web view gives the launch page.
 bool se_prefiere_oscuro() {
   GtkSettings* ajustes = gtk_settings_get_default();
   if (ajustes == nullptr)
@@ -51,7 +67,7 @@ bool se_prefiere_oscuro() {
   g_autofree char* tema = nullptr;
   g_object_get(ajustes, "gtk-application-prefer-dark-theme", &oscuro, "gtk-theme-name", &tema,
                nullptr);
-  return oscuro || (tema != nullptr && std::string_view(tema).ends_with("-dark"));
+  return esquema_de_gtk(oscuro != FALSE, tema == nullptr ? "" : tema) == Esquema::oscuro;
 }
 
 void con_clase(GtkWidget* widget, const char* clase) {

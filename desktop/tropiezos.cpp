@@ -7,10 +7,13 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "desktop/avisos.hpp"
+#include "shell/mundo.hpp"
 #include "shell/nucleo.hpp"
 #include "url/url.hpp"
 
@@ -47,6 +50,9 @@ struct Tropiezos {
   guint vuelta = 0;   // a return to the first page that waits
   guint recarga = 0;  // a reload after a crash that waits
   std::chrono::steady_clock::time_point recarga_desde{};
+  // The load that failed had already become the current page: the way back takes its place
+  // in the history instead of coming after it.
+  bool en_su_lugar = false;
 
   ~Tropiezos() {
     if (vuelta != 0)
@@ -56,8 +62,29 @@ struct Tropiezos {
   }
 };
 
+void al_sustituir(GObject* vista, GAsyncResult* resultado, gpointer datos) {
+  std::unique_ptr<std::string> primera(static_cast<std::string*>(datos));
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(JSCValue) valor =
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(vista), resultado, &error);
+  // A page that could not run it (none is left, or it is stuck) is simply left behind.
+  if (error != nullptr && !g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(vista), primera->c_str());
+  }
+}
+
 void volver_al_inicio(Tropiezos& t) {
-  webkit_web_view_load_uri(t.registro->vista, t.registro->primera_pagina.c_str());
+  WebKitWebView* vista = t.registro->vista;
+  const std::string& primera = t.registro->primera_pagina;
+  if (!std::exchange(t.en_su_lugar, false)) {
+    webkit_web_view_load_uri(vista, primera.c_str());
+    return;
+  }
+  // Going back from the launch page must not lead to the half page that failed, so the launch
+  // page replaces it, from the shell's own script world, where the page cannot interfere.
+  const std::string guion = "location.replace(\"" + primera + "\")";
+  webkit_web_view_evaluate_javascript(vista, guion.c_str(), -1, shell::mundo_de_scripts_propio,
+                                      nullptr, nullptr, al_sustituir, new std::string(primera));
 }
 
 gboolean al_cumplirse_la_vuelta(gpointer datos) {
@@ -67,7 +94,7 @@ gboolean al_cumplirse_la_vuelta(gpointer datos) {
   return G_SOURCE_REMOVE;
 }
 
-gboolean al_cargar_mal(WebKitWebView* /*vista*/, WebKitLoadEvent /*evento*/, const char* uri,
+gboolean al_cargar_mal(WebKitWebView* /*vista*/, WebKitLoadEvent evento, const char* uri,
                        GError* error, gpointer datos) {
   auto* t = static_cast<Tropiezos*>(datos);
   // Whatever happens next, WebKit's error page is never shown.
@@ -81,6 +108,7 @@ gboolean al_cargar_mal(WebKitWebView* /*vista*/, WebKitLoadEvent /*evento*/, con
     return TRUE;
   if (t->vuelta != 0)
     return TRUE;  // already on the way back
+  t->en_su_lugar = evento == WEBKIT_LOAD_COMMITTED;
   // Not from inside the signal: the load that failed is still being wound up.
   t->vuelta = g_timeout_add(static_cast<guint>(tras.espera.count()), al_cumplirse_la_vuelta, t);
   return TRUE;

@@ -58,7 +58,10 @@ void al_contestar_la_pregunta(GtkDialog* dialogo, int respuesta, gpointer datos)
     dada = RespuestaDelUsuario::denegado;
   }
   // Closed without a choice (Escape, the close button): refused this time, asked again later.
-  if (dada != RespuestaDelUsuario::sin_preguntar && !guardar_respuesta(pregunta->ruta(), dada)) {
+  // A session kept in memory writes nothing to disk, this answer included.
+  const bool en_memoria = pregunta->nucleo->modo_de_datos() == shell::ModoDeDatos::en_memoria;
+  if (dada != RespuestaDelUsuario::sin_preguntar &&
+      (en_memoria || !guardar_respuesta(pregunta->ruta(), dada))) {
     pregunta->de_esta_sesion = dada;
   }
   auto pendientes = std::move(pregunta->pendientes);

@@ -7,7 +7,7 @@ paquetes_de_prueba=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick dbus dbus-x11 openssl
   python3 iproute2 util-linux libglib2.0-bin openbox
-  librsvg2-bin desktop-file-utils appstream
+  librsvg2-bin desktop-file-utils appstream libxdamage-dev weston lintian
   hunspell-es hunspell-en-us
 )
 

@@ -2,6 +2,10 @@
 
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
+#if !defined(__APPLE__)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include <string>
 
@@ -13,6 +17,7 @@
 extern char** environ;
 #endif
 
+#include "shell/entorno_propio.hpp"
 #include "shell/facultades/argumentos.hpp"
 #include "shell/json.hpp"
 #include "shell/objeto.hpp"
@@ -72,6 +77,38 @@ expected<void, Error> abrir_con_open(const std::string& url) {
 }
 
 }  // namespace
+#else
+namespace {
+
+// Runs the handler with the URL. Its standard streams are the null device, whatever the
+// program's own are, so nothing it prints reaches them; the display's launch context gives it
+// the activation token (or startup id) that lets it come to the front. GIO spawns the handler
+// itself from its desktop entry: no shell is involved.
+expected<void, Error> lanzar(GAppInfo* manejador, const std::string& url) {
+  auto contexto = Ref<GAppLaunchContext>::adoptar(contexto_de_lanzamiento());
+  GList uris{.data = const_cast<char*>(url.c_str()), .next = nullptr, .prev = nullptr};
+  GError* error = nullptr;
+  bool lanzado = false;
+  if (G_IS_DESKTOP_APP_INFO(manejador)) {
+    const int nulo = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (nulo < 0)
+      return unexpected(Error{"the null device could not be opened"});
+    lanzado = g_desktop_app_info_launch_uris_as_manager_with_fds(
+        G_DESKTOP_APP_INFO(manejador), &uris, contexto.get(), G_SPAWN_SEARCH_PATH, nullptr, nullptr,
+        nullptr, nullptr, nulo, nulo, nulo, &error);
+    ::close(nulo);
+  } else {
+    lanzado = g_app_info_launch_uris(manejador, &uris, contexto.get(), &error);
+  }
+  if (!lanzado) {
+    Error fallo{error != nullptr ? error->message : "launch failed"};
+    g_clear_error(&error);
+    return unexpected(std::move(fallo));
+  }
+  return {};
+}
+
+}  // namespace
 #endif
 
 expected<void, Error> Abridor::abrir_url(std::string_view url,
@@ -82,31 +119,26 @@ expected<void, Error> Abridor::abrir_url(std::string_view url,
     return unexpected(Error{"opening with a named application is not supported"});
   return abrir_con_open(texto);
 #else
-  GError* error = nullptr;
+  Ref<GAppInfo> manejador;
   if (aplicacion) {
     // A named application is a desktop entry id ("org.example.App.desktop").
     std::string id(*aplicacion);
     if (!id.ends_with(".desktop"))
       id += ".desktop";
-    auto info = Ref<GDesktopAppInfo>::adoptar(g_desktop_app_info_new(id.c_str()));
-    if (!info)
+    manejador = Ref<GAppInfo>::adoptar(G_APP_INFO(g_desktop_app_info_new(id.c_str())));
+    if (!manejador)
       return unexpected(Error{"no application named " + std::string(*aplicacion)});
-    GList uris{.data = const_cast<char*>(texto.c_str()), .next = nullptr, .prev = nullptr};
-    if (!g_app_info_launch_uris(G_APP_INFO(info.get()), &uris, nullptr, &error)) {
-      Error fallo{error != nullptr ? error->message : "launch failed"};
-      g_clear_error(&error);
-      return unexpected(std::move(fallo));
-    }
-    return {};
+  } else {
+    // The handler the user chose for the URL's scheme, as GIO's own default-handler launch
+    // finds it; a scheme nobody handles is an error, as there.
+    g_autofree char* esquema = g_uri_parse_scheme(texto.c_str());
+    if (esquema == nullptr)
+      return unexpected(Error{"not an absolute URL"});
+    manejador = Ref<GAppInfo>::adoptar(g_app_info_get_default_for_uri_scheme(esquema));
+    if (!manejador)
+      return unexpected(Error{std::string("no application handles ") + esquema + " addresses"});
   }
-  // GIO's default-handler launch: it goes through the desktop portal where there is one and
-  // otherwise runs the handler the user chose for the scheme, never a shell.
-  if (!g_app_info_launch_default_for_uri(texto.c_str(), nullptr, &error)) {
-    Error fallo{error != nullptr ? error->message : "launch failed"};
-    g_clear_error(&error);
-    return unexpected(std::move(fallo));
-  }
-  return {};
+  return lanzar(manejador.get(), texto);
 #endif
 }
 

@@ -10,12 +10,14 @@
 
 #include "shell/abridor.hpp"
 #include "shell/facultades/estandar.hpp"
+#include "shell/flujos.hpp"
 
 namespace velmor::shell {
 namespace {
 
 // The program installs no log sink: diagnostics of GLib, GTK and WebKit go nowhere, so the
-// start-up messages are the only things it writes to stderr.
+// start-up messages are the only things it writes to stderr (see shell/flujos.hpp for what
+// other processes could print).
 GLogWriterOutput descartar_diagnostico(GLogLevelFlags /*nivel*/, const GLogField* /*campos*/,
                                        gsize /*n*/, gpointer /*datos*/) {
   return G_LOG_WRITER_HANDLED;
@@ -26,7 +28,8 @@ void descartar_mensaje(const gchar* /*texto*/) {}
 void silenciar_diagnosticos() {
 #if !defined(VELMOR_DIAGNOSTICOS)
   static bool hecho = false;
-  if (hecho) return;
+  if (hecho)
+    return;
   hecho = true;
   g_log_set_writer_func(descartar_diagnostico, nullptr, nullptr);
   g_set_print_handler(descartar_mensaje);
@@ -45,6 +48,19 @@ void al_arrancar(GApplication* app, gpointer /*datos*/) {
   g_application_hold(app);
 }
 
+// GTK's inspector is a developer tool over the web view's internals and a second window; the
+// program offers neither. Ctrl+Shift+I and Ctrl+Shift+D reach every window's class handler
+// of the keybinding signal, so that handler declines for every window, dialogs included.
+gboolean sin_inspector(GtkWindow* /*ventana*/, gboolean /*alternar*/) {
+  return FALSE;
+}
+
+void cerrar_el_inspector() {
+  // The class stays referenced for the life of the process, so the handler stays in place.
+  auto* clase = static_cast<GtkWindowClass*>(g_type_class_ref(GTK_TYPE_WINDOW));
+  clase->enable_debugging = sin_inspector;
+}
+
 }  // namespace
 
 Nucleo::Nucleo(std::shared_ptr<const ContextoDeAplicacion> contexto,
@@ -57,9 +73,32 @@ Nucleo::Nucleo(std::shared_ptr<const ContextoDeAplicacion> contexto,
 
 Nucleo::~Nucleo() = default;
 
+expected<void, Error> Nucleo::crear_aplicacion(GApplicationFlags opciones) {
+  conexiones_de_la_aplicacion_.clear();
+  aplicacion_ = Ref<GtkApplication>::adoptar(
+      gtk_application_new(contexto_->ajustes.identificador.c_str(), opciones));
+  if (!aplicacion_)
+    return unexpected(Error{"the application object could not be created"});
+  conexiones_de_la_aplicacion_.push_back(conectar(aplicacion_.get(), "startup", al_arrancar, this));
+  conexiones_de_la_aplicacion_.push_back(conectar(aplicacion_.get(), "activate", al_activar, this));
+  // Registering here rather than inside the run tells the two failures apart: no bus at all
+  // is a normal lone instance for GApplication, a refused name is an error to fall back from.
+  GError* error = nullptr;
+  if (!g_application_register(G_APPLICATION(aplicacion_.get()), nullptr, &error)) {
+    Error fallo{std::string("the application could not be registered: ") +
+                (error != nullptr ? error->message : "unknown error")};
+    g_clear_error(&error);
+    conexiones_de_la_aplicacion_.clear();
+    aplicacion_.reset();
+    return unexpected(std::move(fallo));
+  }
+  return {};
+}
+
 Facultad* Nucleo::facultad(std::string_view nombre) const {
   for (const auto& facultad : facultades_) {
-    if (facultad->nombre() == nombre) return facultad.get();
+    if (facultad->nombre() == nombre)
+      return facultad.get();
   }
   return nullptr;
 }
@@ -90,6 +129,9 @@ std::string Nucleo::carpeta_de_cache() const {
 }
 
 expected<void, Error> Nucleo::iniciar(Extensiones& extensiones) {
+  // Before anything can start a process: WebKit's helpers and launched handlers inherit the
+  // streams, and only the fatal start-up lines belong there.
+  apartar_flujos_estandar();
   silenciar_diagnosticos();
   // GTK would print its own complaint and exit with status 1 when there is no display; look
   // first so that the failure is reported the program's way.
@@ -97,13 +139,16 @@ expected<void, Error> Nucleo::iniciar(Extensiones& extensiones) {
     return unexpected(Error{"no graphical display could be opened"});
   }
 
+  cerrar_el_inspector();
+
   // The event loop: a single-instance application under the identifier, so that a second
-  // launch reaches the running one instead of opening a second window.
-  aplicacion_ = Ref<GtkApplication>::adoptar(
-      gtk_application_new(contexto_->ajustes.identificador.c_str(), G_APPLICATION_DEFAULT_FLAGS));
-  if (!aplicacion_) return unexpected(Error{"the application object could not be created"});
-  conexiones_.push_back(conectar(aplicacion_.get(), "startup", al_arrancar, this));
-  conexiones_.push_back(conectar(aplicacion_.get(), "activate", al_activar, this));
+  // launch reaches the running one instead of opening a second window. A session bus that
+  // will not let the program own that name (a sandbox filtering name ownership) must not keep
+  // the window from opening: the program then runs as a lone instance, without the hand-off.
+  if (auto unica = crear_aplicacion(G_APPLICATION_DEFAULT_FLAGS); !unica) {
+    if (auto sola = crear_aplicacion(G_APPLICATION_NON_UNIQUE); !sola)
+      return sola;
+  }
   // A session that ends (log-out, shut-down) asks its applications to terminate with SIGTERM:
   // that is the system's terminate request here, and it takes the Quit path.
   g_unix_signal_add(
@@ -139,20 +184,26 @@ expected<void, Error> Nucleo::iniciar(Extensiones& extensiones) {
   auto estandar = facultades_estandar();
   std::vector<std::unique_ptr<Facultad>> registradas = std::move(facultades_);
   facultades_.clear();
-  for (auto& facultad : estandar) facultades_.push_back(std::move(facultad));
+  for (auto& facultad : estandar)
+    facultades_.push_back(std::move(facultad));
   for (auto& facultad : facultades_) {
-    if (auto hecho = facultad->iniciar(*this); !hecho) return hecho;
+    if (auto hecho = facultad->iniciar(*this); !hecho)
+      return hecho;
   }
 
-  if (extensiones.instalar_menu) extensiones.instalar_menu(*this);
-  for (const auto& paso : extensiones.al_construir) paso(*this);
+  if (extensiones.instalar_menu)
+    extensiones.instalar_menu(*this);
+  for (const auto& paso : extensiones.al_construir)
+    paso(*this);
   extensiones_ = std::move(extensiones);
 
   // Last, the facilities registered on the builder: the opener.
   const std::size_t primera_registrada = facultades_.size();
-  for (auto& facultad : registradas) facultades_.push_back(std::move(facultad));
+  for (auto& facultad : registradas)
+    facultades_.push_back(std::move(facultad));
   for (std::size_t i = primera_registrada; i < facultades_.size(); ++i) {
-    if (auto hecho = facultades_[i]->iniciar(*this); !hecho) return hecho;
+    if (auto hecho = facultades_[i]->iniciar(*this); !hecho)
+      return hecho;
   }
   return {};
 }
@@ -163,12 +214,14 @@ void Nucleo::al_estar_lista() {
     // the desktop's reopen request.
     bool visible = false;
     for (const auto& [etiqueta, registro] : ventanas_) {
-      if (registro->liberada || !gtk_widget_get_visible(GTK_WIDGET(registro->ventana))) continue;
+      if (registro->liberada || !gtk_widget_get_visible(GTK_WIDGET(registro->ventana)))
+        continue;
       GdkSurface* superficie = gtk_native_get_surface(GTK_NATIVE(registro->ventana));
       const bool minimizada =
           superficie != nullptr && GDK_IS_TOPLEVEL(superficie) &&
           (gdk_toplevel_get_state(GDK_TOPLEVEL(superficie)) & GDK_TOPLEVEL_STATE_MINIMIZED) != 0;
-      if (!minimizada) visible = true;
+      if (!minimizada)
+        visible = true;
     }
     al_reabrir(visible);
     return;
@@ -178,18 +231,21 @@ void Nucleo::al_estar_lista() {
   if (preparar_) {
     auto paso = std::exchange(preparar_, nullptr);
     if (auto hecho = paso(Manejador(shared_from_this())); !hecho) {
-      std::fprintf(stderr, "Failed to setup app: %s\n", hecho.error().mensaje.c_str());
-      std::fflush(stderr);
+      escribir_linea_fatal("Failed to setup app: " + hecho.error().mensaje);
       std::_Exit(101);
     }
   }
 }
 
 bool Nucleo::al_reabrir(bool hay_ventana_visible) {
-  if (hay_ventana_visible) {
-    for (const auto& [etiqueta, registro] : ventanas_) {
-      if (!registro->liberada) gtk_window_present(registro->ventana);
-    }
+  // A user who starts Velmor again from the launcher wants its window in front, whether it was
+  // visible, minimized or hidden: presenting it restores and raises it (with the activation
+  // token the second launch passed on, where the desktop gives one).
+  for (const auto& [etiqueta, registro] : ventanas_) {
+    if (registro->liberada)
+      continue;
+    gtk_window_unminimize(registro->ventana);
+    gtk_window_present(registro->ventana);
   }
   return hay_ventana_visible;
 }
@@ -213,24 +269,30 @@ void Nucleo::pedir_cierre(std::string_view etiqueta) {
 
 void Nucleo::al_pedir_cierre(std::string_view etiqueta) {
   RegistroDeVentana* registro = ventana(etiqueta);
-  if (registro == nullptr || registro->liberada) return;
+  if (registro == nullptr || registro->liberada)
+    return;
   RespuestaUnica respuesta;
-  for (const auto& oyente : registro->oyentes_de_cierre) oyente(etiqueta, respuesta);
-  if (respuesta.leer_una_vez()) return;
+  for (const auto& oyente : registro->oyentes_de_cierre)
+    oyente(etiqueta, respuesta);
+  if (respuesta.leer_una_vez())
+    return;
   registro->liberada = true;
   gtk_window_destroy(registro->ventana);
 }
 
 void Nucleo::al_cerrarse_ventana(std::string_view etiqueta) {
   const auto it = ventanas_.find(etiqueta);
-  if (it == ventanas_.end()) return;
+  if (it == ventanas_.end())
+    return;
   ventanas_.erase(it);
-  if (ventanas_.empty()) al_pedir_salida(std::nullopt);
+  if (ventanas_.empty())
+    al_pedir_salida(std::nullopt);
 }
 
 void Nucleo::al_pedir_salida(std::optional<int> codigo) {
   RespuestaUnica respuesta;
-  if (respuesta.leer_una_vez()) return;
+  if (respuesta.leer_una_vez())
+    return;
   control_ = ControlDelBucle::salir;
   codigo_de_salida_ = codigo.value_or(0);
   g_application_quit(G_APPLICATION(aplicacion_.get()));
@@ -243,14 +305,16 @@ void Nucleo::salir_ahora() {
 }
 
 void Nucleo::al_terminar() {
-  if (terminada_) return;
+  if (terminada_)
+    return;
   terminada_ = true;
   // Clear what remains of windows and web views before the process goes.
   auto restantes = std::move(ventanas_);
   ventanas_.clear();
   for (auto& [etiqueta, registro] : restantes) {
     registro->conexiones.clear();
-    if (!registro->liberada) gtk_window_destroy(registro->ventana);
+    if (!registro->liberada)
+      gtk_window_destroy(registro->ventana);
   }
 }
 
@@ -270,15 +334,21 @@ Abridor& Manejador::abridor() const {
   return *static_cast<Abridor*>(nucleo_->facultad(Abridor::nombre_de_facultad));
 }
 
-Facultad* Manejador::facultad(std::string_view nombre) const { return nucleo_->facultad(nombre); }
+Facultad* Manejador::facultad(std::string_view nombre) const {
+  return nucleo_->facultad(nombre);
+}
 
-const ContextoDeAplicacion& Manejador::contexto() const { return nucleo_->contexto(); }
+const ContextoDeAplicacion& Manejador::contexto() const {
+  return nucleo_->contexto();
+}
 
 expected<void, Error> Manejador::construir_ventana(DescripcionDeVentana descripcion) const {
   return nucleo_->construir_ventana(std::move(descripcion));
 }
 
-void Aplicacion::ejecutar() { nucleo_->ejecutar(); }
+void Aplicacion::ejecutar() {
+  nucleo_->ejecutar();
+}
 
 Constructor::Constructor() : extensiones_(std::make_unique<Extensiones>()) {}
 Constructor::~Constructor() = default;

@@ -150,6 +150,7 @@ class Nucleo : public std::enable_shared_from_this<Nucleo> {
 
  private:
   void registrar_esquema_privado();
+  expected<void, Error> crear_aplicacion(GApplicationFlags opciones);
 
   std::shared_ptr<const ContextoDeAplicacion> contexto_;
   std::vector<std::unique_ptr<Facultad>> facultades_;
@@ -164,6 +165,7 @@ class Nucleo : public std::enable_shared_from_this<Nucleo> {
   ModoDeDatos modo_de_datos_ = ModoDeDatos::persistente;
   std::vector<std::string> avisos_;
   std::vector<Conexion> conexiones_;
+  std::vector<Conexion> conexiones_de_la_aplicacion_;
   bool lista_ = false;
   bool esquema_registrado_ = false;
   bool terminada_ = false;

@@ -1,10 +1,11 @@
 // Building a window: the web view with its hooks attached first, then the window around it.
+#include <algorithm>
 #include <string>
 #include <utility>
 
 #include "config/ajustes.hpp"
-#include "shell/nucleo.hpp"
 #include "shell/mundo.hpp"
+#include "shell/nucleo.hpp"
 #include "shell/puente.hpp"
 #include "url/url.hpp"
 
@@ -26,9 +27,8 @@ gboolean al_decidir_politica(WebKitWebView* /*vista*/, WebKitPolicyDecision* dec
     return FALSE;  // responses are the desktop layer's to decide
   }
   auto* registro = static_cast<RegistroDeVentana*>(datos);
-  WebKitNavigationAction* accion =
-      webkit_navigation_policy_decision_get_navigation_action(
-          WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  WebKitNavigationAction* accion = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* texto = accion == nullptr ? nullptr : uri_de_la_accion(accion);
   if (texto == nullptr || *texto == '\0') {
     webkit_policy_decision_ignore(decision);
@@ -127,6 +127,23 @@ constexpr const char* script_sin_descargas_sueltas = R"JS((() => {
   });
 })();)JS";
 
+// What the window adds around the web view, in each direction: its minimum size less the web
+// view's, since the web view's minimum is what bounds the window's (nothing beside it is
+// wider than it, nothing around it can shrink below its own minimum).
+Tamano lo_que_anade_la_ventana(GtkWindow* ventana, GtkWidget* vista) {
+  int vista_ancho = 0;
+  int vista_alto = 0;
+  gtk_widget_get_size_request(vista, &vista_ancho, &vista_alto);
+  int ventana_ancho = 0;
+  int ventana_alto = 0;
+  gtk_widget_measure(GTK_WIDGET(ventana), GTK_ORIENTATION_HORIZONTAL, -1, &ventana_ancho, nullptr,
+                     nullptr, nullptr);
+  gtk_widget_measure(GTK_WIDGET(ventana), GTK_ORIENTATION_VERTICAL, ventana_ancho, &ventana_alto,
+                     nullptr, nullptr, nullptr);
+  return {static_cast<double>(std::max(0, ventana_ancho - vista_ancho)),
+          static_cast<double>(std::max(0, ventana_alto - vista_alto))};
+}
+
 }  // namespace
 
 expected<void, Error> Nucleo::construir_ventana(DescripcionDeVentana descripcion) {
@@ -146,8 +163,7 @@ expected<void, Error> Nucleo::construir_ventana(DescripcionDeVentana descripcion
   registro->al_empezar_de_nuevo = std::move(descripcion.al_empezar_de_nuevo);
   registro->primera_pagina = std::string(config::origen_privado) + '/' + descripcion.primera_pagina;
 
-  registro->contenido =
-      Ref<WebKitUserContentManager>::adoptar(webkit_user_content_manager_new());
+  registro->contenido = Ref<WebKitUserContentManager>::adoptar(webkit_user_content_manager_new());
   auto script = webkit_user_script_new_for_world(
       script_sin_descargas, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, mundo_de_scripts_propio, nullptr, nullptr);
@@ -167,7 +183,8 @@ expected<void, Error> Nucleo::construir_ventana(DescripcionDeVentana descripcion
   auto* vista = WEBKIT_WEB_VIEW(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, "web-context", contexto_web_.get(), "network-session", sesion_.get(),
       "settings", ajustes.get(), "user-content-manager", registro->contenido.get(), nullptr));
-  if (vista == nullptr) return unexpected(Error{"the web view could not be created"});
+  if (vista == nullptr)
+    return unexpected(Error{"the web view could not be created"});
   registro->vista = vista;
 
   // The hooks go on before the view loads anything, so nothing escapes them.
@@ -202,26 +219,27 @@ expected<void, Error> Nucleo::construir_ventana(DescripcionDeVentana descripcion
 
   RegistroDeVentana& registrado = *registro;
   ventanas_.emplace(descripcion.etiqueta, std::move(registro));
-  for (const auto& configurar : extensiones_.al_crear_vista_web) configurar(*this, registrado);
+  for (const auto& configurar : extensiones_.al_crear_vista_web)
+    configurar(*this, registrado);
 
   // The first page is asked for as soon as the web view is fully configured. Its web process
   // takes longer to start than anything left to do here, so it starts now and the menu bar and
   // the window's first frame are built while it comes up, not before.
   webkit_web_view_load_uri(vista, registrado.primera_pagina.c_str());
 
-  // The menu bar is a widget above the web view: it adds to the window's height and never
-  // takes from the web view's area, which is what "inner size" means here.
-  int alto_de_la_barra = 0;
+  // The sizes asked for are the web view's; the window adds the menu bar and, where the
+  // compositor draws no decorations (Wayland without server-side decorations), the title bar
+  // GTK draws itself. Both exist once the window is realized, so the window is measured then,
+  // before it is shown, and its default size is the web view's plus whatever it adds.
   if (menu_) {
     registrado.barra_de_menu = gtk_popover_menu_bar_new_from_model(menu_.get());
     gtk_box_prepend(GTK_BOX(caja), registrado.barra_de_menu);
-    int minimo = 0;
-    gtk_widget_measure(registrado.barra_de_menu, GTK_ORIENTATION_VERTICAL, -1, &minimo,
-                       &alto_de_la_barra, nullptr, nullptr);
   }
-  gtk_window_set_default_size(
-      ventana, static_cast<int>(descripcion.tamano_interior.ancho),
-      static_cast<int>(descripcion.tamano_interior.alto) + alto_de_la_barra);
+  gtk_widget_realize(GTK_WIDGET(ventana));
+  const Tamano alrededor = lo_que_anade_la_ventana(ventana, GTK_WIDGET(vista));
+  gtk_window_set_default_size(ventana,
+                              static_cast<int>(descripcion.tamano_interior.ancho + alrededor.ancho),
+                              static_cast<int>(descripcion.tamano_interior.alto + alrededor.alto));
 
   gtk_window_present(ventana);
   gtk_widget_grab_focus(GTK_WIDGET(vista));

@@ -2,6 +2,7 @@
 
 #include <unicode/uidna.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -73,7 +74,10 @@ bool ends_in_a_number(std::string_view input) {
     return false;
   if (input.back() == '.')
     input.remove_suffix(1);
-  const std::string_view last = input.substr(input.rfind('.') + 1);
+  std::size_t start = input.size();
+  while (start > 0 && input[start - 1] != '.')
+    --start;
+  const std::string_view last = input.substr(start);
   // Both kinds of number below start with a digit; most last labels are names.
   if (last.empty() || !is(last[0], kDigit))
     return false;
@@ -332,7 +336,9 @@ void serialize_ipv6(const Ipv6Address& address, std::string& out) {
 // Domains
 
 // ICU cannot turn off CheckHyphens or VerifyDnsLength, which the URL Standard leaves off for
-// URLs; these are the error bits those two checks raise.
+// URLs; these are the error bits those two checks raise. One part of the hyphen rule stays
+// with CheckHyphens off (a label must not begin with "xn--" once decoded), and ICU reports
+// it as a hyphen in the third and fourth places: that bit is looked at again below.
 constexpr std::uint32_t kIgnoredIdnaErrors =
     UIDNA_ERROR_LEADING_HYPHEN | UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4 |
     UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG | UIDNA_ERROR_DOMAIN_NAME_TOO_LONG;
@@ -349,14 +355,50 @@ const UIDNA* uts46() {
   return instance;
 }
 
+bool starts_with_ace_prefix(std::string_view label) {
+  return label.size() >= 4 && to_lower(label[0]) == 'x' && to_lower(label[1]) == 'n' &&
+         label[2] == '-' && label[3] == '-';
+}
+
 // True when some label starts with "xn--" in any case: such labels must be checked as
 // Punycode even when the whole domain is ASCII.
 bool has_ace_label(std::string_view domain) {
   for (std::size_t i = 0; i + 4 <= domain.size(); ++i) {
-    if ((i == 0 || domain[i - 1] == '.') && to_lower(domain[i]) == 'x' &&
-        to_lower(domain[i + 1]) == 'n' && domain[i + 2] == '-' && domain[i + 3] == '-') {
+    if ((i == 0 || domain[i - 1] == '.') && starts_with_ace_prefix(domain.substr(i)))
       return true;
+  }
+  return false;
+}
+
+// The validity criterion that holds with CheckHyphens off: "the label must not begin with
+// "xn--"", judged on the labels of `ascii` (ToASCII's result) after Punycode decoding.
+bool has_decoded_label_with_ace_prefix(const UIDNA* idna, std::string_view ascii) {
+  std::array<char, 256> stack_buffer{};
+  std::string heap_buffer;
+  char* dest = stack_buffer.data();
+  std::int32_t capacity = static_cast<std::int32_t>(stack_buffer.size());
+  std::int32_t length = 0;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    UErrorCode status = U_ZERO_ERROR;
+    UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+    length = uidna_nameToUnicodeUTF8(idna, ascii.data(), static_cast<std::int32_t>(ascii.size()),
+                                     dest, capacity, &info, &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR && attempt == 0) {
+      heap_buffer.resize(static_cast<std::size_t>(length));
+      dest = heap_buffer.data();
+      capacity = length;
+      continue;
     }
+    if (U_FAILURE(status))
+      return true;
+    break;
+  }
+  const std::string_view unicode(dest, static_cast<std::size_t>(length));
+  for (std::size_t begin = 0; begin <= unicode.size();) {
+    const std::size_t dot = std::min(unicode.find('.', begin), unicode.size());
+    if (starts_with_ace_prefix(unicode.substr(begin, dot - begin)))
+      return true;
+    begin = dot + 1;
   }
   return false;
 }
@@ -382,7 +424,7 @@ bool domain_to_ascii(std::string_view domain, std::string& out) {
   const UIDNA* idna = uts46();
   if (idna == nullptr || domain.size() > INT32_MAX / 2)
     return false;
-  std::array<char, 256> stack_buffer;
+  std::array<char, 256> stack_buffer{};
   std::string heap_buffer;
   char* dest = stack_buffer.data();
   std::int32_t capacity = static_cast<std::int32_t>(stack_buffer.size());
@@ -401,6 +443,11 @@ bool domain_to_ascii(std::string_view domain, std::string& out) {
     // "If result is a failure value, ... return failure. If result is the empty string, ...
     // return failure."
     if (U_FAILURE(status) || (info.errors & ~kIgnoredIdnaErrors) != 0 || length <= 0) {
+      return false;
+    }
+    const std::string_view ascii(dest, static_cast<std::size_t>(length));
+    if ((info.errors & UIDNA_ERROR_HYPHEN_3_4) != 0 &&
+        has_decoded_label_with_ace_prefix(idna, ascii)) {
       return false;
     }
     out.append(dest, static_cast<std::size_t>(length));
@@ -439,6 +486,12 @@ bool parse_opaque_host(std::string_view input, std::string& out) {
 }
 
 }  // namespace
+
+bool is_plain_domain(std::string_view domain, bool has_hyphen) {
+  if (domain.empty() || (has_hyphen && has_ace_label(domain)))
+    return false;
+  return !ends_in_a_number(domain);
+}
 
 // "The host parser".
 bool parse_host(std::string_view input, HostSyntax syntax, std::string& out) {

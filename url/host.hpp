@@ -14,4 +14,10 @@ enum class HostSyntax : bool { kDomain, kOpaque };
 // failure, with `out` left in an unspecified state (the caller abandons the parse).
 bool parse_host(std::string_view input, HostSyntax syntax, std::string& out);
 
+// True when the host parser, given `domain` (ASCII alphanumerics, "-", "." and "_" only) for a
+// special URL, returns it lower-cased as it stands: it is not empty, no label of it asks for
+// Punycode checks, and it does not end in a number (which makes it an IPv4 address).
+// `has_hyphen` says whether it holds a "-" at all, which the caller knows already.
+bool is_plain_domain(std::string_view domain, bool has_hyphen);
+
 }  // namespace velmor::url::detail

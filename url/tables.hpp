@@ -40,6 +40,7 @@ enum CharClass : std::uint16_t {
   kPercentSign = 1 << 10,         // starts a percent-encoded byte
   kHyphen = 1 << 11,              // needed by a Punycode label's "xn--"
   kAuthorityDelimiter = 1 << 12,  // "/", "?", "#", "\", "@", ":", "[" or "]"
+  kPlainHost = 1 << 13,           // ASCII alphanumeric, "-", "." or "_"
 };
 
 namespace tables {
@@ -105,6 +106,11 @@ constexpr std::array<std::uint16_t, 256> make_char_classes() {
     t[c] |= kDigit | kHexDigit | kSchemeChar;
   add(t, "abcdefABCDEF", kHexDigit);
   add(t, "+-.", kSchemeChar);
+  for (int c = 0; c < 0x80; ++c) {
+    if ((t[c] & (kAlpha | kDigit)) != 0)
+      t[c] |= kPlainHost;
+  }
+  add(t, "-._", kPlainHost);
   // "A forbidden host code point is U+0000 NULL, U+0009 TAB, U+000A LF, U+000D CR, U+0020
   // SPACE, U+0023 (#), U+002F (/), U+003A (:), U+003C (<), U+003E (>), U+003F (?), U+0040 (@),
   // U+005B ([), U+005C (\), U+005D (]), U+005E (^), or U+007C (|)."
@@ -133,6 +139,16 @@ constexpr bool is(char c, std::uint16_t char_class) {
 }
 constexpr char to_lower(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
+// True when `text`, ASCII-lowercased, is `lower`, which is lower case already.
+constexpr bool lower_equals(std::string_view text, std::string_view lower) {
+  if (text.size() != lower.size())
+    return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (to_lower(text[i]) != lower[i])
+      return false;
+  }
+  return true;
 }
 inline void lower_in_place(char* begin, char* end) {
   for (; begin != end; ++begin)

@@ -10,7 +10,9 @@
 // loop over them one by one in the same state.
 #include "url/url.hpp"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 #include "url/host.hpp"
 #include "url/scan.hpp"
@@ -109,6 +111,52 @@ bool is_double_dot(std::string_view s) {
     default:
       return false;
   }
+}
+
+// True when a path ("/" and segments) holds a single- or double-dot segment.
+bool has_dot_segment(std::string_view path) {
+  for (std::size_t begin = 1; begin <= path.size();) {
+    const std::size_t slash = std::min(path.find('/', begin), path.size());
+    const std::string_view segment = path.substr(begin, slash - begin);
+    if (is_single_dot(segment) || is_double_dot(segment))
+      return true;
+    begin = slash + 1;
+  }
+  return false;
+}
+
+// True when the eight bytes at `p`, with their letters lower-cased, are `word`, which is
+// lower case. A letter ORed with 0x20 is its lower case; no other byte becomes a letter.
+inline bool lower_equals_word(const char* p, const char (&word)[8]) {
+  std::uint64_t have = 0;
+  std::uint64_t want = 0;
+  std::uint64_t letters = 0;
+  std::memcpy(&have, p, 8);
+  std::memcpy(&want, word, 7);
+  for (int i = 0; i < 7; ++i) {
+    if (is(word[i], kAlpha))
+      letters |= std::uint64_t{0x20} << (8 * i);
+  }
+  const std::uint64_t mask = ~std::uint64_t{0} >> 8;
+  return ((have | letters) & mask) == want;
+}
+inline bool lower_equals_word(const char* p, const char (&word)[9]) {
+  std::uint64_t have = 0;
+  std::uint64_t want = 0;
+  std::uint64_t letters = 0;
+  std::memcpy(&have, p, 8);
+  std::memcpy(&want, word, 8);
+  for (int i = 0; i < 8; ++i) {
+    if (is(word[i], kAlpha))
+      letters |= std::uint64_t{0x20} << (8 * i);
+  }
+  return (have | letters) == want;
+}
+inline bool has_upper(const char* p, int count) {
+  bool upper = false;
+  for (int i = 0; i < count; ++i)
+    upper = upper || is(p[i], kUpperAlpha);
+  return upper;
 }
 
 constexpr int kEof = -1;
@@ -220,6 +268,154 @@ class Parser {
  public:
   Parser(std::string_view input, const Url* base) : in_(input), base_(base), out_(url_.href_) {
     out_.reserve(in_.size() + (base_ != nullptr ? base_->href_.size() : 0) + 8);
+  }
+
+  // Most URLs a program meets are absolute URLs of a special scheme that every state of the
+  // parser leaves as they stand, except that the scheme and the host are lower-cased and a
+  // missing path becomes "/": "https://Example.com:8080/a/b?q#f". One scan over the raw input
+  // tells whether it is such a URL; if so its href is a copy of the input, made with one
+  // allocation of the exact size. Whatever the base, an input that starts with a special
+  // scheme and "//" reaches the authority state, so the base does not matter. Returns
+  // nothing for any other input, which then goes through preprocessing and the states.
+  static std::optional<Url> parse_simple(std::string_view input) {
+    const char* const begin = input.data();
+    const char* const end = begin + input.size();
+    // The scheme: a few letters, then "://". Leading C0 controls or spaces fail the first
+    // test; trailing ones, tabs, newlines and non-ASCII bytes fail the test of whichever
+    // component they fall in.
+    const char* p = begin;
+    bool scheme_upper = false;
+    SchemeType type = SchemeType::kNotSpecial;
+    if (end - p >= 8 && lower_equals_word(p, "http://")) {
+      scheme_upper = has_upper(p, 4);
+      type = SchemeType::kHttp;
+      p += 4;
+    } else if (end - p >= 8 && lower_equals_word(p, "https://")) {
+      scheme_upper = has_upper(p, 5);
+      type = SchemeType::kHttps;
+      p += 5;
+    } else {
+      char lowered[6];
+      while (p < end && p - begin < 6 && is(*p, kAlpha)) {
+        scheme_upper = scheme_upper || is(*p, kUpperAlpha);
+        lowered[p - begin] = to_lower(*p);
+        ++p;
+      }
+      if (end - p < 3 || p[0] != ':' || p[1] != '/' || p[2] != '/')
+        return std::nullopt;
+      type = scheme_type(std::string_view(lowered, static_cast<std::size_t>(p - begin)));
+      if (type == SchemeType::kNotSpecial)
+        return std::nullopt;
+    }
+    const std::uint32_t scheme_end = static_cast<std::uint32_t>(p - begin);
+    const bool file = type == SchemeType::kFile;
+
+    // The host: plain ASCII that the host parser returns lower-cased. A file URL may have an
+    // empty host; any other special URL with more slashes goes the long way.
+    const char* const host = p + 3;
+    const PlainHostScan host_scan = scan_plain_host(host, begin, end);
+    const char* q = host_scan.stop;
+    const std::string_view host_text(host, static_cast<std::size_t>(q - host));
+    if (!host_text.empty() || !file) {
+      // A last label that starts with a digit may make the host an IPv4 address; a host that
+      // ends in "." has its last label before that.
+      const char* const last_label = host_scan.last_dot != nullptr ? host_scan.last_dot + 1 : host;
+      if (last_label == q) {
+        if (!is_plain_domain(host_text, host_scan.hyphen))
+          return std::nullopt;
+      } else if (is(*last_label, kDigit) ||
+                 (host_scan.hyphen && !is_plain_domain(host_text, true))) {
+        return std::nullopt;
+      }
+      if (file && lower_equals(host_text, "localhost"))
+        return std::nullopt;
+    }
+
+    // The port, unless it is empty, has a leading zero, is out of range or is the scheme's
+    // default: the serializer would not write those as they stand.
+    const char* const host_end = q;
+    std::int32_t port = -1;
+    if (q < end && *q == ':' && !file) {
+      ++q;
+      const char* const digits = q;
+      std::uint32_t value = 0;
+      while (q < end && is(*q, kDigit) && q - digits < 5) {
+        value = value * 10 + static_cast<std::uint32_t>(*q - '0');
+        ++q;
+      }
+      if (q == digits || *digits == '0' || value > 65535 ||
+          static_cast<int>(value) == default_port(type)) {
+        return std::nullopt;
+      }
+      port = static_cast<std::int32_t>(value);
+    }
+    if (q < end && *q != '/' && *q != '?' && *q != '#')
+      return std::nullopt;
+
+    // The path: no byte to encode, no "\", no single- or double-dot segment, and in a file
+    // URL no drive letter written with "|".
+    const char* const path = q;
+    const bool missing_path = q == end || *q != '/';
+    if (!missing_path) {
+      const SimplePathScan path_scan = scan_simple_path(q, begin, end);
+      q = path_scan.stop;
+      if (q < end && *q != '?' && *q != '#')
+        return std::nullopt;
+      if (path_scan.maybe_dot_segment && has_dot_segment(std::string_view(path, q - path)))
+        return std::nullopt;
+      if (file && q - path >= 3 && is(path[1], kAlpha) && path[2] == '|' &&
+          (q - path == 3 || path[3] == '/')) {
+        return std::nullopt;
+      }
+    }
+
+    // The query and the fragment, with no byte to encode.
+    const char* const query = q < end && *q == '?' ? q : nullptr;
+    if (query != nullptr) {
+      q = find_unprintable_or(q + 1, begin, end, "\"#<>'", 5, kSpecialQuerySet);
+      if (q < end && *q != '#')
+        return std::nullopt;
+    }
+    const char* const fragment = q < end ? q : nullptr;
+    if (fragment != nullptr) {
+      q = find_unprintable_or(q + 1, begin, end, "\"<>`", 4, kFragmentSet);
+      if (q < end)
+        return std::nullopt;
+    }
+
+    Url url;
+    std::string& out = url.href_;
+    // The offset in the href of a byte of the input: the "/" written for a missing path
+    // moves the query and the fragment one byte on.
+    const auto offset = [&](const char* at) {
+      return static_cast<std::uint32_t>(at - begin) + (missing_path && at >= path ? 1 : 0);
+    };
+    const auto before_path = [&](const char* at) { return static_cast<std::uint32_t>(at - begin); };
+    if (missing_path) {
+      out.reserve(input.size() + 1);
+      out.append(begin, static_cast<std::size_t>(path - begin));
+      out += '/';
+      out.append(path, static_cast<std::size_t>(end - path));
+    } else {
+      out.assign(input);
+    }
+    if (scheme_upper)
+      lower_in_place(out.data(), out.data() + scheme_end);
+    if (host_scan.upper)
+      lower_in_place(out.data() + (host - begin), out.data() + (host_end - begin));
+    url.scheme_end_ = scheme_end;
+    url.username_start_ = url.username_end_ = before_path(host);
+    url.password_start_ = url.password_end_ = before_path(host);
+    url.host_start_ = before_path(host);
+    url.host_end_ = before_path(host_end);
+    url.path_start_ = before_path(path);
+    url.query_start_ = query != nullptr ? offset(query) : Url::kNone;
+    url.fragment_start_ = fragment != nullptr ? offset(fragment) : Url::kNone;
+    url.port_ = port;
+    url.scheme_type_ = static_cast<std::uint8_t>(type);
+    url.has_host_ = true;
+    url.has_opaque_path_ = false;
+    return url;
   }
 
   std::optional<Url> run() {
@@ -618,7 +814,7 @@ class Parser {
     host_end_ = std::string_view::npos;
     bool brackets = false;
     for (;; ++cursor) {
-      cursor = find_authority_delimiter(cursor, stop);
+      cursor = find_authority_delimiter(cursor, data, stop);
       if (cursor == stop || ends_authority(*cursor))
         break;
       const std::size_t index = static_cast<std::size_t>(cursor - data);
@@ -917,7 +1113,7 @@ class Parser {
       std::size_t i = p_;
       while (true) {
         const std::size_t run = i;
-        i = static_cast<std::size_t>(find_path_set_or_slash(data + i, data + size) - data);
+        i = static_cast<std::size_t>(find_path_set_or_slash(data + i, data, data + size) - data);
         out_.append(data + run, i - run);
         if (i == size)
           break;
@@ -1140,6 +1336,8 @@ std::optional<Url> parse(std::string_view input, const Url* base) {
   constexpr std::size_t kLongest = std::size_t{64} << 20;
   if (input.size() + (base != nullptr ? base->href().size() : 0) > kLongest)
     return std::nullopt;
+  if (auto simple = detail::Parser::parse_simple(input))
+    return simple;
   std::string scratch;
   const std::string_view cleaned = detail::preprocess(input, scratch);
   return detail::Parser(cleaned, base).run();

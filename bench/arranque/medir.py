@@ -2,7 +2,8 @@
 """Start-up time and memory of Velmor against the floor (velmor_suelo), under Xvfb.
 
     /usr/bin/python3 bench/arranque/medir.py --velmor build/src/velmor \\
-        --suelo build/bench/arranque/velmor_suelo [--veces 10]
+        --suelo build/bench/arranque/velmor_suelo --vigia build/bench/arranque/velmor_vigia \\
+        [--veces 10]
 
 (or `cmake --build <dir> --target medir_arranque` in a tree configured with VELMOR_BENCH=ON).
 It runs inside the end-to-end namespace (tests/e2e/velmor_e2e), so https://velmor.app/ is the
@@ -12,6 +13,16 @@ the machine during the run weighs on both alike.
 
 What is measured, the same way for both:
 
+- Mapped: from just before exec to the MapNotify of the program's first top-level window, seen
+  by a watcher (velmor_vigia) that listens on the display from before the exec.
+- First frame, and first frame in the page's colours: the watcher reads the window back after
+  every frame drawn into it (XDamage); a frame is in the page's colours when both bottom
+  corners of the window show the page's background (--pagina for the launch page, --fondo for
+  the floor's, the light ones: the display has no dark preference). Frames drawn in other
+  colours before the page appears are counted ("flashes": a white window, for instance).
+- First paint of the page: the first frame in the page's colours in which the page's content
+  (its isotype and heading: a thousand pixels or more of the window's middle half that are not
+  the background) stands drawn.
 - Load: from just before exec to the arrival at the stand-in of the launch page's probe (an
   opaque fetch of https://velmor.app/, Accept */*). The launch page sends it from its inline
   script when the parser reaches the end of the document; the floor's page (suelo.html) has the
@@ -19,7 +30,10 @@ What is measured, the same way for both:
   seen from outside, at the server, on the same clock as the exec. It comes slightly before
   WebKit's load-finished (the fonts and the load event may still be pending), equally for both.
 - Application: from exec to the load event of the web application's page that both navigate
-  to next (the page reports it to /informe).
+  to next (the page reports it to /informe). The stand-in holds its answer to the probe until
+  the watcher has seen the launch page painted (at most 5 s): a page replaced before it ever
+  painted would leave nothing to time, and holding it the same way for both keeps the figure
+  comparable.
 - RSS at the marker: VmRSS summed over the program's whole process tree (the UI process, the
   web and network processes, their bwrap wrappers and proxies), read from /proc inside the
   server's handler for the probe, before it answers: the tree as it stands at load time.
@@ -27,12 +41,14 @@ What is measured, the same way for both:
   seconds after the application's page has loaded.
 
 RSS counts shared pages (libraries, the GPU stack) once per process, as `ps` does; the
-per-process split is printed too. Absolute figures drift between machines and runs; the ratio
+per-process split is printed too. PSS, read at the same moment, shares every page out among
+the processes that map it, so the tree's sum counts each page once. Absolute figures drift between machines and runs; the ratio
 to the floor measured in the same run is the figure to quote.
 """
 
 import argparse
 import os
+import re
 import statistics
 import sys
 import threading
@@ -79,15 +95,63 @@ def rss_kib(pid):
     return 0  # gone, or a kernel-side process without memory of its own
 
 
-def rss_del_arbol(proceso):
-    """VmRSS in KiB of every process in the program's tree, summed by class."""
+def pss_kib(pid):
+    try:
+        with open(f"/proc/{pid}/smaps_rollup") as f:
+            for linea in f:
+                if linea.startswith("Pss:"):
+                    return int(linea.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def rss_del_arbol(proceso, con_pss=False):
+    """VmRSS in KiB of every process in the program's tree, summed by class (and the PSS
+    total, when asked: reading it walks every mapping, so the sampler does without)."""
     suma = dict.fromkeys(CLASES, 0)
+    pss = 0
     for pid in proceso.descendientes():
         clase = clase_de(pid, proceso.pid)
         if clase is not None:
             suma[clase] += rss_kib(pid)
+            if con_pss:
+                pss += pss_kib(pid)
     suma["total"] = sum(suma[c] for c in CLASES)
+    if con_pss:
+        suma["pss"] = pss
     return suma
+
+
+def fondo_de(nombre):
+    """The light background of the page each program shows, read from the page."""
+    if nombre == "velmor":
+        pagina, propiedad = os.path.join(AQUI, "..", "..", "pagina", "index.html"), "--pagina"
+    else:
+        pagina, propiedad = os.path.join(AQUI, "suelo.html"), "--fondo"
+    with open(pagina) as f:
+        return re.search(propiedad + r":\s*#([0-9A-Fa-f]{6})", f.read()).group(1).upper()
+
+
+def leer_vigia(vigia, inicio):
+    """Times from exec of what the watcher saw: mapped, first frame, first frame in the page's
+    colours, first paint of the page, and the frames in other colours before it."""
+    r = {"mapa": None, "marco": None, "en_colores": None, "pintura": None, "destellos": 0}
+    for linea in vigia.salida().splitlines():
+        partes = linea.split()
+        if partes[:1] == ["mapa"]:
+            r["mapa"] = float(partes[1]) - inicio
+        elif partes[:1] == ["marco"]:
+            t, de_fondo, contenido = float(partes[1]) - inicio, partes[2] == "1", int(partes[3])
+            if r["marco"] is None:
+                r["marco"] = t
+            if de_fondo and r["en_colores"] is None:
+                r["en_colores"] = t
+            if not de_fondo and r["pintura"] is None:
+                r["destellos"] += 1
+            if de_fondo and contenido >= 1000 and r["pintura"] is None:
+                r["pintura"] = t
+    return r
 
 
 class Muestreo(threading.Thread):
@@ -105,18 +169,31 @@ class Muestreo(threading.Thread):
             self.parar.wait(self.intervalo)
 
 
-def medir_una_vez(programa, nombre, vuelta, calma):
+def medir_una_vez(programa, nombre, vuelta, calma, vigia_binario):
     with velmor_e2e.Escenario(f"arranque-{nombre}-{vuelta}") as e:
         en_la_marca = {}
         proceso = None
 
+        pintada = threading.Event()
+
         def responder(peticion):
             if not peticion.es_navegacion and "rss" not in en_la_marca:
-                en_la_marca["rss"] = rss_del_arbol(proceso)
+                en_la_marca["rss"] = rss_del_arbol(proceso, con_pss=True)
+                pintada.wait(5)
             return Respuesta(200, PAGINA_DE_LA_APLICACION.encode())
 
+        def vigilar():
+            limite = time.monotonic() + 90
+            while time.monotonic() < limite and proceso is not None and \
+                    leer_vigia(vigia, proceso.inicio)["pintura"] is None:
+                time.sleep(0.02)
+            pintada.set()
+
         e.servidor.ruta("/", manejador=responder)
+        vigia = e.arrancar([vigia_binario, fondo_de(nombre)], nombre=f"vigia-{nombre}")
+        vigia.esperar_linea("^listo$", tiempo=30)
         proceso = e.arrancar([programa], nombre=nombre)
+        threading.Thread(target=vigilar, daemon=True).start()
         muestreo = Muestreo(proceso)
         muestreo.start()
         try:
@@ -134,7 +211,10 @@ def medir_una_vez(programa, nombre, vuelta, calma):
             muestreo.join()
         if not proceso.vivo():
             raise SystemExit(f"{nombre} terminó antes de tiempo ({proceso.estado})")
-        return {"carga": sonda.tiempo - proceso.inicio,
+        visto = leer_vigia(vigia, proceso.inicio)
+        if visto["mapa"] is None or visto["pintura"] is None:
+            raise SystemExit(f"{nombre}: el vigía no vio la ventana pintada:\n{vigia.salida()}")
+        return {**visto, "carga": sonda.tiempo - proceso.inicio,
                 "aplicacion": cargada.tiempo - proceso.inicio,
                 "rss_marca": en_la_marca["rss"], "rss_pico": muestreo.pico}
 
@@ -151,6 +231,8 @@ def main():
     opciones = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     opciones.add_argument("--velmor", required=True, help="the program's binary")
     opciones.add_argument("--suelo", required=True, help="the floor's binary (velmor_suelo)")
+    opciones.add_argument("--vigia", required=True,
+                          help="the window watcher's binary (velmor_vigia)")
     opciones.add_argument("--veces", type=int, default=10, help="runs of each (default 10)")
     opciones.add_argument("--calentar", type=int, default=1,
                           help="rounds run first and not counted (default 1)")
@@ -158,7 +240,7 @@ def main():
                           help="seconds of peak sampling after the application loads")
     opciones.add_argument("-v", "--detalle", action="store_true", help="print every run")
     args = opciones.parse_args()
-    for ruta in (args.velmor, args.suelo):
+    for ruta in (args.velmor, args.suelo, args.vigia):
         if not os.access(ruta, os.X_OK):
             opciones.error(f"no es un ejecutable: {ruta}")
 
@@ -169,19 +251,29 @@ def main():
     for vuelta in range(args.calentar + args.veces):
         orden = ["velmor", "suelo"] if vuelta % 2 == 0 else ["suelo", "velmor"]
         for nombre in orden:
-            r = medir_una_vez(programas[nombre], nombre, vuelta, args.calma)
+            r = medir_una_vez(programas[nombre], nombre, vuelta, args.calma,
+                              os.path.abspath(args.vigia))
             contada = vuelta >= args.calentar
             if contada:
                 resultados[nombre].append(r)
             if args.detalle:
                 print(f"{'' if contada else '(calentar) '}{vuelta:2d} {nombre:6s} "
+                      f"mapa {r['mapa']:.3f} s  en colores {r['en_colores'] or float('nan'):.3f} s  "
+                      f"pintura {r['pintura']:.3f} s  destellos {r['destellos']}  "
                       f"carga {r['carga']:.3f} s  aplicación {r['aplicacion']:.3f} s  "
                       f"RSS marca {mib(r['rss_marca']['total']):.0f} MiB  "
                       f"pico {mib(r['rss_pico']['total']):.0f} MiB", flush=True)
 
     def resumen(nombre):
         rs = resultados[nombre]
-        fila = {"carga": mediana([r["carga"] for r in rs]),
+        en_colores = [r["en_colores"] for r in rs if r["en_colores"] is not None]
+        fila = {"mapa": mediana([r["mapa"] for r in rs]),
+                "marco": mediana([r["marco"] for r in rs]),
+                "en_colores": mediana(en_colores) if en_colores else float("nan"),
+                "pintura": mediana([r["pintura"] for r in rs]),
+                "destellos": mediana([r["destellos"] for r in rs]),
+                "pss": mib(mediana([r["rss_marca"]["pss"] for r in rs])),
+                "carga": mediana([r["carga"] for r in rs]),
                 "aplicacion": mediana([r["aplicacion"] for r in rs]),
                 "marca": mib(mediana([r["rss_marca"]["total"] for r in rs])),
                 "pico": mib(mediana([r["rss_pico"]["total"] for r in rs]))}
@@ -192,18 +284,26 @@ def main():
     v, s = resumen("velmor"), resumen("suelo")
     print(f"\nMedianas de {args.veces} arranques de cada uno, alternados "
           f"(+{args.calentar} ronda(s) sin contar), Xvfb 1600x1000:")
-    print(f"{'':34s}{'velmor':>10s}{'suelo':>10s}{'razón':>8s}")
-    filas = [("exec → sonda de la página [s]", "carga", "{:10.3f}"),
+    print(f"{'':40s}{'velmor':>10s}{'suelo':>10s}{'razón':>8s}")
+    filas = [("exec → ventana mapeada [s]", "mapa", "{:10.3f}"),
+             ("exec → primer marco [s]", "marco", "{:10.3f}"),
+             ("exec → primer marco en sus colores [s]", "en_colores", "{:10.3f}"),
+             ("exec → página pintada [s]", "pintura", "{:10.3f}"),
+             ("marcos en otros colores antes", "destellos", "{:10.0f}"),
+             ("exec → sonda de la página [s]", "carga", "{:10.3f}"),
              ("exec → carga de la aplicación [s]", "aplicacion", "{:10.3f}"),
              ("RSS total en la marca [MiB]", "marca", "{:10.0f}"),
              ("  de ello proceso de interfaz", "ui", "{:10.0f}"),
              ("  de ello proceso web", "web", "{:10.0f}"),
              ("  de ello proceso de red", "red", "{:10.0f}"),
              ("  de ello otros (bwrap, proxys)", "otros", "{:10.0f}"),
-             ("RSS total, pico [MiB]", "pico", "{:10.0f}")]
+             ("RSS total, pico [MiB]", "pico", "{:10.0f}"),
+             ("PSS total en la marca [MiB]", "pss", "{:10.0f}")]
     for titulo, clave, formato in filas:
         razon = v[clave] / s[clave] if s[clave] else float("nan")
-        print(f"{titulo:34s}{formato.format(v[clave])}{formato.format(s[clave])}{razon:8.2f}")
+        print(f"{titulo:40s}{formato.format(v[clave])}{formato.format(s[clave])}{razon:8.2f}")
+    print(f"\nprimer marco en los colores de la página de velmor / página pintada del suelo: "
+          f"{v['en_colores'] / s['pintura']:.2f} (objetivo ≤ 0.5)")
 
 
 if __name__ == "__main__":

@@ -1,7 +1,7 @@
-// Node's URL parser (new URL) over the same lists as bench_url, and the comparison of both.
-//   node node_url.js medir DATOS            prints {"kasztp": ns, ...} per URL for Node
-//   node node_url.js comparar C.json... -- N.json...
-//                                           prints both sides (best run of each) and the ratio
+// Node's URL parser (new URL) over the same lists as bench_url, and the table of both.
+//   node node_url.js medir DATOS [MUESTRAS]     prints Node's samples as JSON
+//   node node_url.js comparar CPP.json NODE.json
+//                                               prints every parser per list and the ratios
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -9,7 +9,7 @@ const path = require('path');
 const LISTAS = ['kasztp', 'node_files', 'wpt'];
 
 // The same inputs as bench_url: every line split at "\n" only; the test data's inputs with
-// their bases.
+// their bases (the base is parsed each time, as bench_url does).
 function casos(datos, lista) {
   if (lista === 'wpt') {
     const json = JSON.parse(fs.readFileSync(path.join(datos, 'wpt-url/urltestdata.json'), 'utf8'));
@@ -19,72 +19,82 @@ function casos(datos, lista) {
   return texto.split('\n').map((l) => [l, undefined]);
 }
 
+let sumidero = 0;
 function pasada(lista) {
-  let validas = 0;
   for (const [entrada, base] of lista) {
     try {
-      new URL(entrada, base);
-      validas++;
+      sumidero += new URL(entrada, base).href.length;
     } catch {
       // A failure costs what it costs; bench_url counts its failures too.
     }
   }
-  return validas;
 }
 
-// Nanoseconds per URL: one warm-up pass, then whole passes for at least two seconds.
-function medir(lista) {
+// Like bench_url: a warm-up, then samples of whole passes, each about 20 ms.
+function medir(lista, muestras) {
   pasada(lista);
-  let pasadas = 0;
   const inicio = process.hrtime.bigint();
-  let transcurrido = 0n;
-  while (transcurrido < 2_000_000_000n) {
-    pasada(lista);
-    pasadas++;
-    transcurrido = process.hrtime.bigint() - inicio;
+  pasada(lista);
+  const una = Number(process.hrtime.bigint() - inicio);
+  const pasadas = Math.max(1, Math.min(1000, Math.floor(20e6 / Math.max(una, 1))));
+  const resultado = [];
+  for (let m = 0; m < muestras; m++) {
+    const t0 = process.hrtime.bigint();
+    for (let r = 0; r < pasadas; r++) pasada(lista);
+    resultado.push(Number(process.hrtime.bigint() - t0) / (pasadas * lista.length));
   }
-  return Number(transcurrido) / (pasadas * lista.length);
+  return resultado;
 }
 
-function mejor_cpp(ficheros) {
-  const mejor = {};
-  for (const f of ficheros) {
-    for (const b of JSON.parse(fs.readFileSync(f, 'utf8')).benchmarks) {
-      const ns = 1e9 / b.items_per_second;
-      if (!(b.name in mejor) || ns < mejor[b.name]) mejor[b.name] = ns;
-    }
-  }
-  return mejor;
+function mediana(v) {
+  const o = [...v].sort((a, b) => a - b);
+  const n = o.length;
+  return n % 2 ? o[(n - 1) / 2] : (o[n / 2 - 1] + o[n / 2]) / 2;
 }
 
-function mejor_node(ficheros) {
-  const mejor = {};
-  for (const f of ficheros) {
-    for (const [nombre, ns] of Object.entries(JSON.parse(fs.readFileSync(f, 'utf8')))) {
-      if (!(nombre in mejor) || ns < mejor[nombre]) mejor[nombre] = ns;
+const NOMBRES = {
+  velmor: 'velmor parse',
+  'velmor+politica': 'velmor + policy',
+  ada_url: 'ada url',
+  ada_aggregator: 'ada url_aggregator',
+  node: 'Node new URL',
+};
+
+function comparar(cpp, node) {
+  if (!cpp.ada) console.log('ada was skipped: bench_url was built without ../shared/anchors/ada');
+  for (const lista of LISTAS) {
+    const datos = cpp.listas[lista];
+    const filas = Object.entries(datos.parsers).map(([nombre, p]) => [nombre, p.muestras, p.reservas]);
+    filas.push(['node', node[lista], null]);
+    const bytesPorUrl = datos.bytes / datos.urls;
+    const velmor = mediana(datos.parsers.velmor.muestras);
+    const velmorMin = Math.min(...datos.parsers.velmor.muestras);
+    console.log(`\n${lista}: ${datos.urls} URLs, ${bytesPorUrl.toFixed(1)} bytes/URL, ` +
+                `${datos.parsers.velmor.muestras.length} samples`);
+    console.log('  parser               median ns  fastest ns    MB/s  allocs/URL' +
+                '  velmor/this (median, fastest)');
+    for (const [nombre, muestras, reservas] of filas) {
+      const med = mediana(muestras);
+      const min = Math.min(...muestras);
+      const ratio = nombre === 'velmor' || nombre === 'velmor+politica' ? '' :
+          `${(velmor / med).toFixed(2).padStart(10)} ${(velmorMin / min).toFixed(2).padStart(6)}`;
+      console.log(`  ${NOMBRES[nombre].padEnd(20)} ${med.toFixed(1).padStart(10)} ` +
+                  `${min.toFixed(1).padStart(11)} ${(bytesPorUrl / med * 1e3).toFixed(0).padStart(7)} ` +
+                  `${(reservas === null ? '-' : reservas.toFixed(2)).padStart(11)}  ${ratio}`);
     }
   }
-  return mejor;
 }
 
 const [modo, ...resto] = process.argv.slice(2);
 if (modo === 'medir') {
+  const muestras = Number(resto[1] ?? 21);
   const resultado = {};
-  for (const lista of LISTAS) resultado[lista] = medir(casos(resto[0], lista));
+  for (const lista of LISTAS) resultado[lista] = medir(casos(resto[0], lista), muestras);
   console.log(JSON.stringify(resultado));
 } else if (modo === 'comparar') {
-  const corte = resto.indexOf('--');
-  const cpp = mejor_cpp(resto.slice(0, corte));
-  const node = mejor_node(resto.slice(corte + 1));
-  console.log('list          C++ ns/URL  Node ns/URL  C++/Node');
-  for (const lista of LISTAS) {
-    const c = cpp[lista];
-    const n = node[lista];
-    console.log(
-        `${lista.padEnd(12)} ${c.toFixed(1).padStart(11)} ${n.toFixed(1).padStart(12)} ` +
-        `${(c / n).toFixed(2).padStart(9)}`);
-  }
+  comparar(JSON.parse(fs.readFileSync(resto[0], 'utf8')),
+           JSON.parse(fs.readFileSync(resto[1], 'utf8')));
 } else {
-  console.error('usage: node_url.js medir DATOS | comparar C.json... -- N.json...');
+  console.error('usage: node_url.js medir DATOS [MUESTRAS] | comparar CPP.json NODE.json');
   process.exit(2);
 }

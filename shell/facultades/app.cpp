@@ -4,51 +4,29 @@
 //   name                       → the product name, "Velmor"
 //   shell_version              → the window shell's own version (this project's version)
 //   identifier                 → the reverse-domain identifier
-//   bundle_type                → "deb" when the running program is the one the Debian package
-//                                installed, null when it runs from anywhere else (a build tree)
+//   bundle_type                → "deb" for the program the Debian package installs, null for
+//                                any other build (a build tree); the build decides it
 //   register_listener, remove_listener
 //                              → rejected: the application sends no events of its own here
 //   supports_multiple_windows  → false: the program refuses every new window
-#include <gio/gio.h>
-
 #include <string>
 
 #include "shell/facultades/argumentos.hpp"
 #include "shell/facultades/estandar.hpp"
 #include "shell/nucleo.hpp"
 
-#ifndef VELMOR_VERSION_DEL_SHELL
-#error "VELMOR_VERSION_DEL_SHELL must be defined by the build"
+#if !defined(VELMOR_VERSION_DEL_SHELL) || !defined(VELMOR_FORMATO_DE_INSTALACION)
+#error "VELMOR_VERSION_DEL_SHELL and VELMOR_FORMATO_DE_INSTALACION must be defined by the build"
 #endif
 
 namespace velmor::shell {
 namespace {
 
 inline constexpr std::string_view version_del_shell = VELMOR_VERSION_DEL_SHELL;
-
-// dpkg lists every file a package installed, one absolute path a line.
-bool instalado_por_el_paquete(const std::string& paquete) {
-  g_autofree char* ejecutable = g_file_read_link("/proc/self/exe", nullptr);
-  if (ejecutable == nullptr)
-    return false;
-  const std::string lista = "/var/lib/dpkg/info/" + paquete + ".list";
-  g_autofree char* contenido = nullptr;
-  gsize largo = 0;
-  if (!g_file_get_contents(lista.c_str(), &contenido, &largo, nullptr))
-    return false;
-  const std::string_view texto(contenido, largo);
-  const std::string_view buscado(ejecutable);
-  std::size_t inicio = 0;
-  while (inicio < texto.size()) {
-    std::size_t fin = texto.find('\n', inicio);
-    if (fin == std::string_view::npos)
-      fin = texto.size();
-    if (texto.substr(inicio, fin - inicio) == buscado)
-      return true;
-    inicio = fin + 1;
-  }
-  return false;
-}
+// Set by the build that makes the package: the program never looks at the package manager's
+// files to find out how it was installed.
+// NOLINTNEXTLINE(readability-redundant-string-init): empty for a build tree
+inline constexpr std::string_view formato_de_instalacion = VELMOR_FORMATO_DE_INSTALACION;
 
 class FacultadDeLaAplicacion final : public Facultad {
  public:
@@ -76,9 +54,9 @@ class FacultadDeLaAplicacion final : public Facultad {
     return Json::texto(contexto_->ajustes.identificador);
   }
   ResultadoDeComando tipo_de_paquete(const Argumentos&, ContextoDeLlamada&) {
-    if (!paquete_)
-      paquete_ = instalado_por_el_paquete(contexto_->identidad.nombre_del_paquete);
-    return *paquete_ ? Json::texto("deb") : Json::nulo();
+    if (formato_de_instalacion.empty())
+      return Json::nulo();
+    return Json::texto(formato_de_instalacion);
   }
   ResultadoDeComando oyentes(const Argumentos&, ContextoDeLlamada& llamada) {
     return sin_sentido_aqui(llamada, "the application sends no events of its own on this desktop");
@@ -91,7 +69,6 @@ class FacultadDeLaAplicacion final : public Facultad {
   static constexpr std::span<const Comando<FacultadDeLaAplicacion>> tabla = tabla_de_comandos;
 
   std::shared_ptr<const ContextoDeAplicacion> contexto_;
-  std::optional<bool> paquete_;  // the program does not move while it runs
 };
 
 const Comando<FacultadDeLaAplicacion> FacultadDeLaAplicacion::tabla_de_comandos[8] = {

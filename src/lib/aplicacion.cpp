@@ -1,7 +1,6 @@
 #include "src/lib/aplicacion.hpp"
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -12,6 +11,7 @@
 #include "desktop/por_defecto.hpp"
 #include "shell/abridor.hpp"
 #include "shell/extensiones.hpp"
+#include "shell/flujos.hpp"
 #include "src/lib/carpetas.hpp"
 #include "src/lib/contexto.hpp"
 #include "src/lib/hilo.hpp"
@@ -22,9 +22,7 @@ namespace velmor {
 namespace {
 
 [[noreturn]] void fallar_al_arrancar(const std::string& mensaje) {
-  std::fputs(mensaje.c_str(), stderr);
-  std::fputc('\n', stderr);
-  std::fflush(stderr);
+  shell::escribir_linea_fatal(mensaje);
   std::_Exit(101);
 }
 

@@ -1,10 +1,14 @@
 """Start-up and the main window as a user meets them: one window titled "Velmor" whose content
 area is 1280 x 840 and never less than 420 x 560, a page title that does not become the
 window's, a start that hands nothing to the default browser whatever the command line holds,
-and the web application's cookies and storage still there after a new start.
+nothing at all on the program's standard streams, and the web application's cookies and
+storage still there after a new start.
 
 The content area is measured by the page itself: the web application's stand-in page reports
-innerWidth and innerHeight (CSS pixels, 1:1 on this display) on load and on every resize.
+innerWidth and innerHeight (CSS pixels, 1:1 on this display) on load and on every resize. The
+module runs under Xvfb and under a headless weston, where GTK draws the title bar itself; the
+window's title and count are read with X clients, so under Wayland only the page's measure
+and the streams are judged.
 """
 
 import unittest
@@ -37,6 +41,11 @@ class LaVentana(unittest.TestCase):
                 self.assertTrue(navegacion.es_navegacion)
                 # Waiting for calm also gives a title change, had there been one, time to show.
                 self.assertEqual(e.grabador.urls_en_calma(), [])
+                # Nothing of GLib, GTK or WebKit's child processes reaches the streams.
+                self.assertEqual((velmor.salida(), velmor.errores()), ("", ""))
+                self.assertTrue(velmor.vivo())
+                if e.wayland:
+                    continue
                 ventanas = e.ventanas_visibles()
                 self.assertEqual(len(ventanas), 1, ventanas)
                 self.assertEqual(ventanas[0].titulo(), "Velmor")
@@ -48,7 +57,8 @@ class LaVentana(unittest.TestCase):
         with velmor_e2e.Escenario(self.id(), gestor_de_ventanas=True) as e:
             e.servidor.ruta("/", cuerpo=PAGINA_QUE_MIDE)
             e.arrancar_velmor()
-            e.servidor.esperar_informe(medida)
+            # The manager's frame is outside the window: the web view starts at its size.
+            self.assertEqual(medida(e.servidor.esperar_informe(medida)), (1280, 840))
             v = e.ventana("Velmor")
             ancho, alto = v.geometria().tamano
             encima = alto - 840  # whatever the window holds above the web view (the menu bar)
@@ -67,6 +77,7 @@ class LaVentana(unittest.TestCase):
 
 
 class LosDatosDelSitio(unittest.TestCase):
+    @velmor_e2e.solo_x11  # the window is closed the way an X window manager asks
     def test_las_galletas_y_el_almacenamiento_siguen_tras_un_nuevo_arranque(self):
         pagina = (velmor_e2e.GUION_DE_INFORME + "<script>"
                   "informar({galletas:document.cookie,guardado:localStorage.getItem('k')});"

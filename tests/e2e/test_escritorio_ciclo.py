@@ -2,8 +2,7 @@
 
 Closing the window ends the process with status 0, however the close is asked for and however
 often; Quit ends it at once, with no close request; a second launch reaches the running
-instance instead of opening a window, shows that window when it is visible and leaves it alone
-when it is minimized. The menu's keys act on the window and, for editing, on the page — after
+instance instead of opening a window and brings that window to the front, visible or minimized. The menu's keys act on the window and, for editing, on the page — after
 the page has had the key.
 
 The launch page takes the window to https://velmor.app/ by itself, so the scenarios serve their
@@ -128,7 +127,7 @@ class Salir(unittest.TestCase):
 
 
 class SegundaInstancia(unittest.TestCase):
-    def test_otro_arranque_muestra_la_ventana_abierta_o_la_deja_minimizada(self):
+    def test_otro_arranque_muestra_la_ventana_abierta_o_minimizada(self):
         with velmor_e2e.Escenario(self.id(), gestor_de_ventanas=True) as e:
             velmor, ventana = arrancar_con_la_aplicacion(e)
             otra = e.arrancar([herramienta_ventana()], nombre="otra-ventana")
@@ -156,17 +155,17 @@ class SegundaInstancia(unittest.TestCase):
             self.assertEqual(len([v for v in e.ventanas_visibles() if v.titulo() == "Velmor"]), 1)
             self.assertEqual(e.grabador.urls(), [])
 
-            # Minimized: a further launch neither restores it nor opens another. (Keys are sent
-            # to the window that has the X input focus, which the manager's activation does
-            # not move; a user's click does, and so does this.)
-            enfocar(ventana)
-            ventana.teclas("ctrl+m")
+            # Minimized with the frame's minimize button (the manager iconifies it): a further
+            # launch restores it and brings it to the front, and opens no other.
+            e.pantalla.ejecutar("xdotool", "windowminimize", "--sync", str(ventana.id))
             velmor_e2e.esperar_hasta(lambda: not ventana.existe(), que="que se minimice")
             tercero = e.arrancar_velmor()
             self.assertEqual(tercero.esperar_salida(), 0)
-            time.sleep(1.5)
-            self.assertFalse(ventana.existe())
-            self.assertEqual([v for v in e.ventanas_visibles() if v.titulo() == "Velmor"], [])
+            velmor_e2e.esperar_hasta(ventana.existe, que="que la ventana vuelva")
+            velmor_e2e.esperar_hasta(lambda: ventana_activa(e) == ventana.id,
+                                     que="que la ventana de Velmor vuelva delante")
+            time.sleep(1.5)  # and it stays: nothing minimizes it again
+            self.assertEqual(len([v for v in e.ventanas_visibles() if v.titulo() == "Velmor"]), 1)
             self.assertTrue(velmor.vivo())
             # Only the first process ever asked for the application's page.
             self.assertEqual(len([p for p in e.servidor.peticiones(ruta="/") if p.es_navegacion]), 1)

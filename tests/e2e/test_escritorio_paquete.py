@@ -1,9 +1,12 @@
-"""The Debian package, made by CPack from this build tree: its fields, what it installs and
-where, and the desktop entry and AppStream metadata as the package carries them, each
-checked by the validator the desktop's own tools use.
+"""The Debian package, made the way scripts/empaquetar.sh makes it (a build tree of its own,
+configured as the package's build, then CPack): its fields, what it installs and where, the
+desktop entry and AppStream metadata as the package carries them, each checked by the
+validator the desktop's own tools use, and the whole package by lintian, which must find no
+error and no warning.
 
-The package is built into a temporary folder; nothing is installed on the machine. Its files
-are unpacked with dpkg-deb and judged there.
+The package's build tree is kept beside this build tree (paquete/), so a second run is quick;
+the package goes to a temporary folder and nothing is installed on the machine. Its files are
+unpacked with dpkg-deb and judged there.
 """
 
 import os
@@ -15,6 +18,9 @@ import unittest
 
 CONSTRUCCION = os.environ.get("VELMOR_CONSTRUCCION")
 IDENTIFICADOR = os.environ.get("VELMOR_IDENTIFICADOR", "app.velmor.escritorio")
+MANTENEDOR = os.environ.get("VELMOR_MANTENEDOR", "")
+EMPAQUETAR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
+                          "empaquetar.sh")
 
 
 def ejecutar(*orden, **opciones):
@@ -30,11 +36,12 @@ class PaqueteDebian(unittest.TestCase):
         if not CONSTRUCCION:
             raise unittest.SkipTest("VELMOR_CONSTRUCCION no está definido (CTest lo define)")
         for orden in ("cpack", "dpkg-deb", "dpkg-shlibdeps", "desktop-file-validate",
-                      "appstreamcli"):
+                      "appstreamcli", "lintian"):
             if shutil.which(orden) is None:
                 raise unittest.SkipTest(f"falta {orden}")
         cls.carpeta = tempfile.mkdtemp(prefix="velmor-paquete-")
-        ejecutar("cpack", "-G", "DEB", "-B", cls.carpeta, cwd=CONSTRUCCION)
+        ejecutar(EMPAQUETAR, cls.carpeta, env={
+            **os.environ, "VELMOR_CONSTRUCCION_DEL_PAQUETE": os.path.join(CONSTRUCCION, "paquete")})
         paquetes = [f for f in os.listdir(cls.carpeta) if f.endswith(".deb")]
         assert len(paquetes) == 1, paquetes
         cls.deb = os.path.join(cls.carpeta, paquetes[0])
@@ -52,8 +59,11 @@ class PaqueteDebian(unittest.TestCase):
         self.assertEqual(os.path.basename(self.deb), "velmor-escritorio_1.0.0_amd64.deb")
         self.assertEqual(self.campo("Package"), "velmor-escritorio")
         self.assertEqual(self.campo("Version"), "1.0.0")
-        self.assertEqual(self.campo("Description"), "Velmor de escritorio")
-        self.assertEqual(self.campo("Maintainer"), "Velmor")
+        resumen, *descripcion = self.campo("Description").split("\n")
+        self.assertEqual(resumen, "Velmor de escritorio")
+        self.assertGreaterEqual(len(descripcion), 2)  # an extended description
+        self.assertRegex(MANTENEDOR, r"^[^<>]+ <[^@<>\s]+@[^@<>\s]+>$")
+        self.assertEqual(self.campo("Maintainer"), MANTENEDOR)
         # dpkg-shlibdeps found the libraries the program links.
         dependencias = self.campo("Depends")
         for biblioteca in ("libgtk-4-1", "libwebkitgtk-6.0-4", "libc6"):
@@ -72,6 +82,9 @@ class PaqueteDebian(unittest.TestCase):
             f"usr/share/icons/hicolor/32x32/apps/{IDENTIFICADOR}.png",
             f"usr/share/icons/hicolor/128x128/apps/{IDENTIFICADOR}.png",
             f"usr/share/icons/hicolor/256x256/apps/{IDENTIFICADOR}.png",
+            "usr/share/doc/velmor-escritorio/copyright",
+            "usr/share/doc/velmor-escritorio/changelog.gz",
+            "usr/share/man/man1/velmor.1.gz",
         }
         self.assertEqual(ficheros, esperados)
         self.assertTrue(os.access(os.path.join(self.raiz, "usr/bin/velmor"), os.X_OK))
@@ -92,6 +105,22 @@ class PaqueteDebian(unittest.TestCase):
         self.assertIn("\nName=Velmor\n", texto)
         self.assertIn("\nExec=velmor\n", texto)
         self.assertIn(f"\nIcon={IDENTIFICADOR}\n", texto)
+
+    def test_lintian_no_encuentra_errores_ni_avisos(self):
+        # Informational tags are allowed; errors and warnings are not. lintian reads the
+        # machine-readable copyright file, the changelog, the manual page (through man), the
+        # fields, and the binary (for one, whether it reads dpkg's database).
+        r = subprocess.run(["lintian", "--tag-display-limit", "0", self.deb],
+                           capture_output=True, text=True)
+        etiquetas = [linea for linea in r.stdout.splitlines() if linea[:2] in ("E:", "W:")]
+        self.assertEqual(etiquetas, [], r.stdout + r.stderr)
+        # The copyright file names the program and both typefaces compiled into it.
+        with open(os.path.join(self.raiz, "usr/share/doc/velmor-escritorio/copyright")) as f:
+            copyright = f.read()
+        for trozo in ("Files: *\n", "Files: pagina/fonts/Manrope.woff2\n",
+                      "Files: pagina/fonts/Bricolage.woff2\n", "License: OFL-1.1\n",
+                      "The Manrope Project Authors", "The Bricolage Grotesque Project Authors"):
+            self.assertIn(trozo, copyright)
 
     def test_los_metadatos_pasan_appstreamcli(self):
         metadatos = os.path.join(self.raiz, "usr/share/metainfo", IDENTIFICADOR + ".metainfo.xml")

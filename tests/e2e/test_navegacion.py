@@ -108,8 +108,15 @@ class Navegacion(unittest.TestCase):
             self.correr(e, "".join(c[1] for c in casos),
                         ",".join(f"['{c[0]}', () => {{ {c[2]}; }}]" for c in casos))
             self.assertEntregadas(e, [c[3] for c in casos if c[3]])
-            self.assertEqual(len(e.ventanas_visibles()), 1)
             self.assertSinPeticiones(e, "other.example", "www.other.example")
+            # The handler printed on both of its streams: none of it reached the program's.
+            self.assertEqual((e.velmor.salida(), e.velmor.errores()), ("", ""))
+            # Each launch carried the display's start-up token, so a browser may come to the
+            # front. (weston gives no activation token to clients.)
+            if e.x11:
+                self.assertEqual([l["argv"] for l in e.grabador.lanzamientos()
+                                  if not l["fichas"].get("DESKTOP_STARTUP_ID")], [])
+                self.assertEqual(len(e.ventanas_visibles()), 1)
 
     def test_file_y_los_enlaces_de_descarga_no_entregan_nada_ni_navegan(self):
         # A file: link is refused by WebKit itself before any hook hears of it; a script
@@ -206,6 +213,8 @@ class Navegacion(unittest.TestCase):
             self.assertSinPeticiones(e, "other.example")
             self.assertEqual(e.servidor.peticiones(ruta="/nueva"), [])
             self.assertEqual(e.servidor.peticiones(ruta="/abierta"), [])
+            if e.wayland:
+                return
             ventanas = e.ventanas_visibles()
             self.assertEqual([v.titulo() for v in ventanas], ["Velmor"])
             self.assertEqual(ventanas[0].pid(), e.velmor.pid)

@@ -417,5 +417,51 @@ class Aspecto(Lanzamiento):
             self.assertGreater(contar(ruta, OSCURO["texto"], titulo), 50)
 
 
+@velmor_e2e.solo_x11  # the frames are watched from outside with XDamage
+class PrimerMarco(unittest.TestCase):
+    """What the window shows before the launch page has painted: the page's own background
+    from the very first frame, never a white or black window that the page then replaces.
+    The watcher (VELMOR_E2E_VIGIA) reads the window back from the X server after every frame
+    drawn into it, from before the program is started until the page stands drawn."""
+
+    def marcos_hasta_la_pagina(self, colores, preparar=None):
+        vigia_binario = os.environ.get("VELMOR_E2E_VIGIA")
+        if not vigia_binario:
+            self.skipTest("VELMOR_E2E_VIGIA no está definido (CTest lo define)")
+        with velmor_e2e.Escenario(self.id()) as e:
+            if preparar is not None:
+                preparar(e)
+            e.servidor.mudo(True)
+            vigia = e.arrancar([vigia_binario, colores["pagina"]], nombre="vigia")
+            vigia.esperar_linea("^listo$")
+            e.arrancar_velmor()
+            vigia.esperar_salida(tiempo=90)
+            lineas = [linea.split() for linea in vigia.salida().splitlines()]
+            self.assertIn("mapa", [linea[0] for linea in lineas], vigia.salida())
+            marcos = [linea for linea in lineas if linea[0] == "marco"]
+            self.assertTrue(marcos, vigia.salida())
+            # The last frame read is the page drawn over its background.
+            self.assertEqual(marcos[-1][2], "1", vigia.salida())
+            self.assertGreaterEqual(int(marcos[-1][3]), 1000, vigia.salida())
+            return marcos
+
+    def test_la_ventana_muestra_el_fondo_de_la_pagina_desde_el_primer_marco(self):
+        marcos = self.marcos_hasta_la_pagina(CLARO)
+        self.assertEqual([m[4] for m in marcos if m[2] != "1"], [], marcos)
+
+    def test_en_modo_oscuro_el_primer_marco_es_del_fondo_oscuro(self):
+        # Both ways GTK's settings ask for dark, as WebKit reads them for the page.
+        for ajuste in ("gtk-application-prefer-dark-theme=1", "gtk-theme-name=Adwaita-dark"):
+            with self.subTest(ajuste):
+                def oscuro(e):
+                    gtk = os.path.join(e.grabador.configuracion, "gtk-4.0")
+                    os.makedirs(gtk)
+                    with open(os.path.join(gtk, "settings.ini"), "w") as f:
+                        f.write(f"[Settings]\n{ajuste}\n")
+
+                marcos = self.marcos_hasta_la_pagina(OSCURO, oscuro)
+                self.assertEqual([m[4] for m in marcos if m[2] != "1"], [], marcos)
+
+
 if __name__ == "__main__":
     unittest.main()

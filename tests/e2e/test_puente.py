@@ -78,7 +78,7 @@ class PaginaLocal(unittest.TestCase):
         try:
             arrancar_en(e, "puente_local.html")
             cls.r = informe_de(e, "local")
-            cls.ventana = e.ventana("Velmor")
+            cls.ventana = e.ventana("Velmor") if e.x11 else None
             cls.urls = e.grabador.urls_en_calma()
             cls.entorno = e.entorno()
         except BaseException:
@@ -112,7 +112,8 @@ class PaginaLocal(unittest.TestCase):
     def test_lo_que_la_tabla_no_concede_se_rechaza_con_el_mensaje_exacto(self):
         self.assertRechazo("poner_titulo", NO_PERMITIDO.format("plugin:window|set_title"))
         self.assertValor("titulo", "Velmor")
-        self.assertEqual(self.ventana.titulo(), "Velmor")
+        if self.ventana is not None:
+            self.assertEqual(self.ventana.titulo(), "Velmor")
         self.assertRechazo("abrir", NO_PERMITIDO.format("plugin:opener|open_url"))
         self.assertEqual(self.urls, [])
         self.assertRechazo("bandeja", "plugin tray not found")
@@ -126,6 +127,7 @@ class PaginaLocal(unittest.TestCase):
         # The channel command passes the check and reaches its facility.
         self.assertRechazo("canal", "channel 3 has no data: nothing is streamed to pages")
 
+    @velmor_e2e.solo_x11  # positions and the outer size as an X client reads them
     def test_ventana_y_vista_web_miden_lo_mismo_que_la_pagina_y_la_pantalla(self):
         p = self.r["pagina"]
         escala = self.r["escala"]["valor"]
@@ -157,6 +159,13 @@ class PaginaLocal(unittest.TestCase):
         self.assertRechazoQueDice("herramientas", "no developer tools")
 
     def test_sin_gestor_de_ventanas_la_ventana_dice_la_verdad(self):
+        self.assertValor("visible", True)
+        if velmor_e2e.pantalla_wayland():
+            # A Wayland compositor manages every window: weston maximises and minimises.
+            self.assertValor("maximizable", True)
+            self.assertValor("minimizable", True)
+            self.assertValor("maximizar", None)
+            return
         self.assertValor("maximizable", False)
         self.assertValor("minimizable", False)
         self.assertValor("visible", True)
@@ -259,6 +268,8 @@ class Marcos(unittest.TestCase):
 
             # window.print of a sub-frame is WebKit's own, and the shell prints nothing.
             self.assertEqual(mismo["imprimio"], "volvio")
+            if e.wayland:
+                return
             velmor_e2e.esperar_hasta(lambda: len(e.ventanas_visibles()) == 1,
                                      que="una sola ventana")
             self.assertEqual([v.titulo() for v in e.ventanas_visibles()], ["Velmor"])
@@ -295,6 +306,7 @@ class PaginaRemota(unittest.TestCase):
 
 
 class ConGestorDeVentanas(unittest.TestCase):
+    @velmor_e2e.solo_x11  # openbox, and xdotool to minimise
     def test_la_ventana_dice_lo_que_el_gestor_hace_con_ella(self):
         with velmor_e2e.Escenario(self.id(), gestor_de_ventanas=True) as e:
             arrancar_en(e, "puente_gestor.html")

@@ -46,14 +46,23 @@ class Vuelta(Lanzamiento):
         # with it. The window goes back to the launch page (no WebKit error page), which says
         # so and hands over again once the service is back. History never returns to the load
         # that failed.
-        with velmor_e2e.Escenario(self.id()) as e:
+        # Cut before the answer, and after the page had begun to arrive.
+        for cortar in (True, 2000):
+            with self.subTest(cortar=cortar):
+                self.caida_tras_la_entrega(cortar)
+
+    def caida_tras_la_entrega(self, cortar):
+        with velmor_e2e.Escenario(f"{self.id()}-{cortar}") as e:
             e.servidor.ruta("/", cuerpo=PAGINA_DE_LA_APLICACION.replace(
                 "</body>", "<script>if (history.length == 1) setTimeout(() => "
                 "location.href = '/citas', 300); else setTimeout(() => { history.back(); "
                 "setTimeout(() => informar({tras_volver: location.href}), 1500); }, 500);"
                 "</script></body>"))
-            e.servidor.ruta("/citas", cortar=True,
-                            manejador=lambda p: e.servidor.portazo(True))
+            def y_la_red_se_va(peticion):
+                e.servidor.portazo(True)
+                return velmor_e2e.Respuesta(
+                    cuerpo=pagina("<p>citas</p>" + "<!-- relleno -->" * 400).encode())
+            e.servidor.ruta("/citas", cortar=cortar, manejador=y_la_red_se_va)
             e.arrancar_velmor()
             vista = self.vista(e)
             self.esperar_la_aplicacion(e)
@@ -70,6 +79,36 @@ class Vuelta(Lanzamiento):
                              {"tras_volver": velmor_e2e.DIRECCION_DE_LA_APLICACION})
             self.assertEqual(len(e.servidor.peticiones(ruta="/citas")), 1, e.servidor.resumen())
             self.assertEqual(e.grabador.urls_en_calma(), [])
+
+    def test_una_entrega_que_falla_no_deja_la_pagina_de_inicio_en_la_historia(self):
+        # The probe is answered and the hand-over's own load is cut: the launch page comes back
+        # in its own place (WebKit takes a load of the current address as a replacement), so
+        # once the application is in, there is still nothing behind it.
+        with velmor_e2e.Escenario(self.id()) as e:
+            navegaciones = []
+
+            def la_primera_se_corta(peticion):
+                if peticion.es_navegacion:
+                    navegaciones.append(peticion)
+                    if len(navegaciones) == 1:
+                        # Cut, and nobody answers for a moment, so that the network library's
+                        # own retry fails too.
+                        e.servidor.portazo(True)
+                        threading.Timer(3, e.servidor.portazo, (False,)).start()
+                        e.servidor.cortar_conexiones()
+                return velmor_e2e.Respuesta(cuerpo=PAGINA_DE_LA_APLICACION.replace(
+                    "</body>", "<script>setTimeout(() => { history.back(); setTimeout(() => "
+                    "informar({tras_volver: location.href}), 1500); }, 500);</script></body>"
+                ).encode())
+            e.servidor.ruta("/", manejador=la_primera_se_corta)
+            e.arrancar_velmor()
+            self.assertEqual(self.esperar_la_aplicacion(e)["historia"], 1)
+            self.assertEqual(e.servidor.esperar_informe(lambda d: "tras_volver" in d),
+                             {"tras_volver": velmor_e2e.DIRECCION_DE_LA_APLICACION})
+            self.assertEqual(len(navegaciones), 2, e.servidor.resumen())
+            # The launch page came back and probed again before the second hand-over.
+            sondas = [p for p in e.servidor.peticiones(ruta="/") if not p.es_navegacion]
+            self.assertGreaterEqual(len(sondas), 2, e.servidor.resumen())
 
     def test_sin_nombre_o_con_un_certificado_que_no_vale_tambien_se_vuelve(self):
         # An inside host whose name does not resolve, and one whose certificate does not name

@@ -5,7 +5,7 @@ default handlers. Python's standard library only. tests/e2e/README.md shows how 
 
 from .comun import TiempoAgotado, esperar_hasta, plazo
 from .escenario import (DIRECCION_DE_LA_APLICACION, HOST_DE_LA_APLICACION, HOSTS_DE_PRUEBA,
-                        Escenario)
+                        Escenario, pantalla_wayland, solo_x11)
 from .espacio import entrar
 from .servidor import GUION_DE_INFORME, Peticion, Respuesta
 from .ventana import Geometria, Ventana
@@ -13,5 +13,5 @@ from .ventana import Geometria, Ventana
 __all__ = [
     "DIRECCION_DE_LA_APLICACION", "Escenario", "GUION_DE_INFORME", "Geometria",
     "HOST_DE_LA_APLICACION", "HOSTS_DE_PRUEBA", "Peticion", "Respuesta", "TiempoAgotado",
-    "Ventana", "entrar", "esperar_hasta", "plazo",
+    "Ventana", "entrar", "esperar_hasta", "pantalla_wayland", "plazo", "solo_x11",
 ]

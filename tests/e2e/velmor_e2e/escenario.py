@@ -46,6 +46,12 @@ HOSTS_DE_PRUEBA = (
     "billing.stripe.com",
 )
 
+def pantalla_wayland():
+    return os.environ.get("VELMOR_E2E_PANTALLA") == "wayland"
+
+
+solo_x11 = unittest.skipIf(pantalla_wayland(), "necesita X11 (ventanas, teclas o ratón de X)")
+
 RUTA_DE_LAS_AUTORIDADES = "/etc/ssl/certs/ca-certificates.crt"  # what GnuTLS trusts
 RUTA_DE_HOSTS = "/etc/hosts"
 
@@ -81,9 +87,23 @@ class Escenario:
         self._ruta_puesta = False
         self.carpeta = None
 
+    # --- the display ---------------------------------------------------------------------
+
+    @property
+    def wayland(self):
+        """True when the scenario's display is a headless weston (VELMOR_E2E_PANTALLA=wayland,
+        which CTest sets for a module's Wayland run) rather than Xvfb."""
+        return pantalla_wayland()
+
+    @property
+    def x11(self):
+        return not self.wayland
+
     # --- entering and leaving --------------------------------------------------------------
 
     def __enter__(self):
+        if self.wayland and self._gestor:
+            raise unittest.SkipTest("un gestor de ventanas de X11: esta prueba es solo para X11")
         if not espacio.dentro():
             raise espacio.EspacioNoDisponible(
                 "el escenario necesita el espacio de pruebas: llama a velmor_e2e.entrar() al "
@@ -113,7 +133,10 @@ class Escenario:
                                           self._esquemas)
         self._tiempo_de_ejecucion = os.path.join(self.carpeta, "run")
         os.makedirs(self._tiempo_de_ejecucion, mode=0o700)
-        if self._con_pantalla:
+        if self._con_pantalla and self.wayland:
+            self.pantalla = pantalla.PantallaWayland(self.carpeta, self._tiempo_de_ejecucion)
+            self.pantalla.arrancar()
+        elif self._con_pantalla:
             self.pantalla = pantalla.Pantalla(self.carpeta, gestor_de_ventanas=self._gestor)
             self.pantalla.arrancar()
         self._arrancar_bus()
@@ -202,7 +225,7 @@ class Escenario:
         entorno.update(self.grabador.entorno())
         entorno.update({"XDG_RUNTIME_DIR": self._tiempo_de_ejecucion,
                         "DBUS_SESSION_BUS_ADDRESS": self.direccion_del_bus,
-                        "GDK_BACKEND": "x11"})
+                        "GDK_BACKEND": "wayland" if self.wayland else "x11"})
         if self.pantalla is not None:
             entorno.update(self.pantalla.entorno())
         return entorno
@@ -269,6 +292,10 @@ class Escenario:
     def _pantalla(self):
         if self.pantalla is None:
             raise RuntimeError("este escenario no tiene pantalla")
+        if not self.pantalla.x11:
+            # Windows, screenshots and pixels are read with X clients; under Wayland the test
+            # has no such view of the screen.
+            raise unittest.SkipTest("mira la pantalla con herramientas de X11: solo bajo X11")
         return self.pantalla
 
     # --- the network ---------------------------------------------------------------------

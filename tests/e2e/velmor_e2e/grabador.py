@@ -4,7 +4,10 @@ Each scenario gets its own HOME and XDG folders. In them a desktop entry whose E
 recorder script claims every scheme the scenario lists, and a mimeapps.list makes it the
 default for each, so GIO's g_app_info_launch_default_for_uri (and `gio open`) run the recorder
 instead of a browser. The recorder appends one JSON line per launch to its log: the
-arguments it got and when. Nothing else on the machine is consulted; a scheme left out of
+arguments it got, when, and the start-up token the launcher gave it (DESKTOP_STARTUP_ID or
+XDG_ACTIVATION_TOKEN). Then, like many a browser, it prints a line on standard output and
+another on standard error: whoever launched it must not pass those on. Nothing else on the
+machine is consulted; a scheme left out of
 the list has no handler at all, and GIO then fails with "Operation not supported".
 """
 
@@ -41,10 +44,14 @@ class Grabador:
                 #!{sys.executable}
                 # Written by the end-to-end harness: records each launch instead of opening it.
                 import fcntl, json, os, sys, time
+                fichas = {{n: os.environ[n] for n in ("DESKTOP_STARTUP_ID", "XDG_ACTIVATION_TOKEN")
+                          if n in os.environ}}
                 with open({self.registro!r}, "a") as f:
                     fcntl.flock(f, fcntl.LOCK_EX)
                     f.write(json.dumps({{"argv": sys.argv[1:], "tiempo": time.time(),
-                                        "pid": os.getpid()}}) + "\\n")
+                                        "pid": os.getpid(), "fichas": fichas}}) + "\\n")
+                print("grabador: abierto", *sys.argv[1:], flush=True)
+                print("grabador: aviso en errores", file=sys.stderr, flush=True)
                 """))
         os.chmod(guion, 0o755)
         aplicaciones = os.path.join(self.datos, "applications")
@@ -52,7 +59,9 @@ class Grabador:
         tipos = "".join(f"x-scheme-handler/{e};" for e in self.esquemas)
         with open(os.path.join(aplicaciones, NOMBRE_DE_LA_ENTRADA), "w") as f:
             f.write("[Desktop Entry]\nType=Application\nName=Grabador de pruebas\n"
-                    f"Exec={guion} %u\nMimeType={tipos}\nNoDisplay=true\n")
+                    f"Exec={guion} %u\nMimeType={tipos}\nNoDisplay=true\n"
+                    # As a browser's entry says: the launcher then hands it a start-up token.
+                    "StartupNotify=true\n")
         with open(os.path.join(self.configuracion, "mimeapps.list"), "w") as f:
             f.write("[Default Applications]\n")
             for e in self.esquemas:
@@ -67,7 +76,8 @@ class Grabador:
                 "XDG_CONFIG_HOME": self.configuracion}
 
     def lanzamientos(self):
-        """Every launch so far: dicts with "argv", "tiempo" (epoch seconds) and "pid"."""
+        """Every launch so far: dicts with "argv", "tiempo" (epoch seconds), "pid" and "fichas"
+        (the start-up token variables it was given)."""
         try:
             with open(self.registro) as f:
                 return [json.loads(linea) for linea in f if linea.strip()]

@@ -15,6 +15,7 @@ scenario runs openbox.
 import os
 import select
 import shutil
+import socket
 import subprocess
 import time
 
@@ -26,6 +27,8 @@ class PantallaNoDisponible(RuntimeError):
 
 
 class Pantalla:
+    x11 = True
+
     def __init__(self, carpeta, ancho=1600, alto=1000, gestor_de_ventanas=False):
         self._carpeta = carpeta
         self._ancho, self._alto = ancho, alto
@@ -75,7 +78,14 @@ class Pantalla:
         if shutil.which("openbox") is None:
             raise PantallaNoDisponible("falta openbox (scripts/install-test-deps.sh lo instala)")
         casa = os.path.join(self._carpeta, "openbox")
-        os.makedirs(casa, exist_ok=True)
+        os.makedirs(os.path.join(casa, "openbox"), exist_ok=True)
+        # openbox's own settings, but without the iconify animation: a window asked back while
+        # the animation still runs ends up minimized all the same, a race no user can hit.
+        with open("/etc/xdg/openbox/rc.xml") as f:
+            ajustes = f.read()
+        with open(os.path.join(casa, "openbox", "rc.xml"), "w") as f:
+            f.write(ajustes.replace("<animateIconify>yes</animateIconify>",
+                                    "<animateIconify>no</animateIconify>"))
         entorno = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": self.display,
                    "HOME": casa, "XDG_CONFIG_HOME": casa, "XDG_CACHE_HOME": casa}
         registro = open(os.path.join(self._carpeta, "openbox.log"), "wb")
@@ -152,3 +162,68 @@ def color_de_pixel(ruta_png, x, y):
     r = subprocess.run(["convert", ruta_png, "-format", f"%[hex:p{{{x},{y}}}]", "info:"],
                        capture_output=True, text=True, check=True)
     return r.stdout.strip().upper()[:6]
+
+
+class PantallaWayland:
+    """A headless Wayland compositor (weston's headless back end with its pixman renderer) for
+    one scenario. Its socket lives in the scenario's XDG_RUNTIME_DIR (mode 0700), the folder
+    the program is given too, so nothing outside the scenario can reach it.
+
+    Weston draws no decorations for GTK 4 there, so GTK draws its own title bar; window
+    positions are not exposed to clients and there is no xdotool: what a test observes under
+    Wayland it observes through the page, the stand-in and the program's own output."""
+
+    SOCKET = "velmor-wl"
+    x11 = False
+
+    def __init__(self, carpeta, tiempo_de_ejecucion, ancho=1600, alto=1000):
+        self._carpeta = carpeta
+        self._tiempo_de_ejecucion = tiempo_de_ejecucion
+        self._ancho, self._alto = ancho, alto
+        self._weston = None
+        self.numero = None
+
+    def arrancar(self):
+        if shutil.which("weston") is None:
+            raise PantallaNoDisponible("falta weston (scripts/install-test-deps.sh lo instala)")
+        registro = os.path.join(self._carpeta, "weston.log")
+        entorno = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+                   "XDG_RUNTIME_DIR": self._tiempo_de_ejecucion,
+                   "HOME": os.path.join(self._carpeta, "weston")}
+        os.makedirs(entorno["HOME"], exist_ok=True)
+        with open(registro, "wb") as salida:
+            self._weston = subprocess.Popen(
+                ["weston", "--backend=headless-backend.so", "--use-pixman", "--no-config",
+                 f"--width={self._ancho}", f"--height={self._alto}", f"--socket={self.SOCKET}",
+                 "--idle-time=0", f"--log={registro}"],
+                env=entorno, stdin=subprocess.DEVNULL, stdout=salida, stderr=subprocess.STDOUT,
+                start_new_session=True)
+        ruta = os.path.join(self._tiempo_de_ejecucion, self.SOCKET)
+
+        def lista():
+            if self._weston.poll() is not None:
+                raise PantallaNoDisponible(f"weston terminó ({self._weston.returncode}); ver "
+                                           + registro)
+            # Listening, not merely bound: a connection is accepted.
+            with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as prueba:
+                try:
+                    prueba.connect(ruta)
+                    return True
+                except OSError:
+                    return False
+
+        comun.esperar_hasta(lista, 30, que="a que weston escuche")
+        return self
+
+    def entorno(self):
+        return {"WAYLAND_DISPLAY": self.SOCKET, "GDK_BACKEND": "wayland"}
+
+    def parar(self):
+        if self._weston is not None and self._weston.poll() is None:
+            self._weston.terminate()
+            try:
+                self._weston.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self._weston.kill()
+                self._weston.wait()
+        self._weston = None

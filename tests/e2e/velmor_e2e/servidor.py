@@ -12,6 +12,7 @@ is for. Each test scripts it:
     s.mudo(True)                                             # accepts TCP, never says a word
     s.portazo(True)                                          # accepts TCP, closes it at once
     s.ruta("/x", cortar=True)                                # reads the request, hangs up
+    s.ruta("/x", cuerpo=pagina, cortar=100)                  # hangs up 100 bytes into the body
     s.cortar_conexiones()                                    # drops every open connection
     s.parar(); s.arrancar()                                  # refused connections, then back
 
@@ -161,7 +162,7 @@ class Servidor:
         fixed fields when given; `retraso` waits that many seconds before answering;
         `sin_respuesta` reads the request and then keeps the connection silent until the
         server stops; `cortar` reads the request and closes the connection without a byte of
-        answer. `manejador` runs before either, so it can change the server for what follows."""
+        answer, or, given a number, after the headers and that many bytes of the body. `manejador` runs before either, so it can change the server for what follows."""
         if isinstance(ruta, str) and not ruta.startswith("/"):
             raise ValueError(f"una ruta empieza por '/': {ruta!r}")
         nueva = _Ruta(ruta=ruta, host=host, metodo=metodo,
@@ -406,7 +407,9 @@ class _Manejador(http.server.BaseHTTPRequestHandler):
             self.close_connection = True
             return
         respuesta = ruta.manejador(peticion) if ruta.manejador else ruta.respuesta
-        if ruta.cortar:
+        if ruta.cortar is not False:
+            if ruta.cortar is not True:
+                self._enviar(respuesta, hasta=int(ruta.cortar))
             self.close_connection = True
             dueno.cortar_conexiones()
             return
@@ -423,7 +426,7 @@ class _Manejador(http.server.BaseHTTPRequestHandler):
             self.server.dueno._registrar_informe(peticion)
         self._enviar(Respuesta(204, b"", "text/plain", cabeceras))
 
-    def _enviar(self, respuesta):
+    def _enviar(self, respuesta, hasta=None):
         self.send_response(respuesta.estado)
         nombres = {clave.lower() for clave, _ in respuesta.cabeceras}
         if "content-type" not in nombres and respuesta.estado not in (204, 304):
@@ -434,4 +437,5 @@ class _Manejador(http.server.BaseHTTPRequestHandler):
             self.send_header("Content-Length", str(len(respuesta.cuerpo)))
         self.end_headers()
         if self.command != "HEAD" and respuesta.estado not in (204, 304):
-            self.wfile.write(respuesta.cuerpo)
+            self.wfile.write(respuesta.cuerpo[:hasta])
+            self.wfile.flush()

@@ -186,7 +186,16 @@ def _libx11():
                              ctypes.POINTER(_XEvent)]
     x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
     x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    x.XSetErrorHandler.restype = ctypes.c_void_p
+    x.XSetErrorHandler.argtypes = [ctypes.c_void_p]
     return x
+
+
+# libX11's default error handler ends the process. A close request that arrives after the
+# window has gone (a second click on the close button while the first one closes it) fails
+# with BadWindow, which for a user is nothing at all: the handler ignores it.
+_ManejadorDeErrores = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+_ignorar_errores_de_x = _ManejadorDeErrores(lambda _conexion, _error: 0)
 
 
 def _enviar_wm_delete_window(display, ventana):
@@ -194,6 +203,7 @@ def _enviar_wm_delete_window(display, ventana):
     conexion = x.XOpenDisplay(display.encode())
     if not conexion:
         raise RuntimeError(f"no se pudo abrir la pantalla {display}")
+    anterior = x.XSetErrorHandler(ctypes.cast(_ignorar_errores_de_x, ctypes.c_void_p))
     try:
         evento = _XEvent()
         evento.xclient.type = _CLIENT_MESSAGE
@@ -207,3 +217,4 @@ def _enviar_wm_delete_window(display, ventana):
         x.XSync(conexion, 0)
     finally:
         x.XCloseDisplay(conexion)
+        x.XSetErrorHandler(anterior)

@@ -90,10 +90,12 @@ TEST(UrlParser, PassesWebPlatformTestsData) {
   EXPECT_EQ(passed, casos->size());
 }
 
-// Input that is not well-formed UTF-8 reads as the Encoding Standard's decoder reads it,
-// one U+FFFD per ill-formed sequence, before any state sees it. The data above is all
-// well-formed, so these cases are this parser's own.
-TEST(UrlParser, ReadsIllFormedUtf8AsReplacementCharacters) {
+// Cases the data above does not reach. Input that is not well-formed UTF-8 reads as the
+// Encoding Standard's decoder reads it, one U+FFFD per ill-formed sequence, before any state
+// sees it (the data is all well-formed). Hyphens in a domain are not checked, but for a label
+// that begins with "xn--" after Punycode decoding. And the one-scan path for simple absolute
+// URLs must hand every input it does not take as it stands to the states.
+TEST(UrlParser, ParsesCasesBeyondTheData) {
   struct Case {
     std::string_view input;
     std::optional<std::string_view> href;  // nullopt: must fail
@@ -108,6 +110,25 @@ TEST(UrlParser, ReadsIllFormedUtf8AsReplacementCharacters) {
       {"sc://\xFF/", "sc://%EF%BF%BD/"},  // an opaque host keeps it, encoded
       {"https://\xFF/", std::nullopt},    // a domain refuses U+FFFD
       {"https://%FF/", std::nullopt},     // also when it comes from percent-decoding
+      {"https://\xE3\x80\x82xn--xN--poc-n1x/", std::nullopt},  // decodes to "xn--p\u0EB9oc"
+      {"https://xn--xn--poc-n1x/", std::nullopt},
+      {"https://a.xn--poc-n1x/", "https://a.xn--poc-n1x/"},  // "p\u1CF3oc"
+      {"https://ab--c.\xC3\xA9/", "https://ab--c.xn--9ca/"},
+      {"https://-a.\xC3\xA9-/", "https://-a.xn----9fa/"},
+      {"HTTPS://Ex.COM", "https://ex.com/"},
+      {"http://ex.com:80?q", "http://ex.com/?q"},
+      {"http://ex.com:080/", "http://ex.com/"},
+      {"http://ex.com:/", "http://ex.com/"},
+      {"ws://ex.com:443#f", "ws://ex.com:443/#f"},
+      {"http://ex.com/a/%2E%2e/b/./c", "http://ex.com/b/c"},
+      {"http://ex.com/.well-known/%41", "http://ex.com/.well-known/%41"},
+      {"http://EX.com/a b?c d#e f", "http://ex.com/a%20b?c%20d#e%20f"},
+      {"http://ex.com/?'`#'`", "http://ex.com/?%27`#'%60"},
+      {"http://ex.com.09/", std::nullopt},
+      {"http://0x7F.1/", "http://127.0.0.1/"},
+      {"file://LocalHost/x", "file:///x"},
+      {"file://h/C|/x", "file://h/C:/x"},
+      {"file://h", "file://h/"},
   };
   for (const Case& c : cases) {
     const auto url = parse(c.input);

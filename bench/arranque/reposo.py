@@ -1,0 +1,308 @@
+#!/usr/bin/python3
+"""What a window left open costs: CPU and wake-ups of Velmor against the floor (velmor_suelo),
+in each state the launch page and the web application can sit in, under Xvfb with Mesa's
+software renderer.
+
+    /usr/bin/python3 bench/arranque/reposo.py --velmor build/src/velmor \\
+        --suelo build/bench/arranque/velmor_suelo [--veces 3]
+
+(or `cmake --build <dir> --target medir_reposo`). Like medir.py it runs inside the end-to-end
+namespace, with a fresh display, bus, HOME and site data for every run, and the two programs
+alternate, the order flipping every round. The display runs openbox, so that minimizing
+means what it means on a desktop: the manager unmaps the window and marks it iconic.
+
+The states, each read from /proc over a fixed stretch of time:
+
+- animating: the opening block with its three pulsing dots, while the probe hangs (the
+  stand-in accepts the connection and never answers), from 1.5 s to 7.5 s after the probe's
+  connection;
+- black-holed loop: one whole cycle of that network, from one probe's connection to the
+  next (8 s opening until the probe times out, then 10 s offline);
+- offline: nothing listening (connections refused), the offline block with its 10 s retries;
+- application: the web application's page, static, after it has loaded;
+- reduced motion: the opening block with animations turned off in GTK's settings;
+- minimized: the opening block animating behind a minimized window;
+- hidden: the same on another workspace of the window manager (the window unmapped, not
+  iconic).
+
+CPU is utime + stime of every process in the program's tree (the UI process, the web and
+network processes, their bwrap wrappers and proxies), in % of one core; the X server's share
+is printed apart. Wake-ups are the voluntary context switches of every thread of the tree:
+each is a thread that went to sleep and was woken again.
+"""
+
+import argparse
+import os
+import statistics
+import sys
+import time
+
+AQUI = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(AQUI, "..", "..", "tests", "e2e"))
+
+import velmor_e2e  # noqa: E402
+
+PAGINA_DE_LA_APLICACION = (
+    "<!doctype html><html lang=es><head><meta charset=utf-8><title>Velmor web</title>"
+    + velmor_e2e.GUION_DE_INFORME +
+    "</head><body><h1>Aplicación de prueba</h1><script>"
+    "addEventListener('load',()=>informar({cargada:location.href}))</script></body></html>")
+
+TITULOS = {"velmor": "Velmor", "suelo": "Suelo"}
+HZ = os.sysconf("SC_CLK_TCK")
+
+ESTADOS = (("animando", "abriendo, puntos animados"),
+           ("bucle", "red en agujero negro (ciclo 18 s)"),
+           ("sin_red", "sin red, nada escucha"),
+           ("aplicacion", "página de la aplicación, quieta"),
+           ("reducido", "abriendo, movimiento reducido"),
+           ("minimizada", "minimizada, animando"),
+           ("oculta", "en otro escritorio, animando"))
+
+
+def _ticks(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            campos = f.read().rsplit(")", 1)[1].split()
+        return int(campos[11]) + int(campos[12])
+    except (OSError, IndexError, ValueError):
+        return None
+
+
+def _despertares(pid):
+    """Voluntary context switches of each thread of a process, by thread id."""
+    por_hilo = {}
+    try:
+        hilos = os.listdir(f"/proc/{pid}/task")
+    except OSError:
+        return por_hilo
+    for hilo in hilos:
+        try:
+            with open(f"/proc/{pid}/task/{hilo}/status") as f:
+                for linea in f:
+                    if linea.startswith("voluntary_ctxt_switches:"):
+                        por_hilo[int(hilo)] = int(linea.split()[1])
+                        break
+        except OSError:
+            pass
+    return por_hilo
+
+
+def _clase(pid, raiz):
+    if pid == raiz:
+        return "ui"
+    try:
+        with open(f"/proc/{pid}/comm") as f:
+            nombre = f.read().strip()
+    except OSError:
+        return "otros"
+    if nombre.startswith("WebKitWebProces"):
+        return "web"
+    if nombre.startswith("WebKitNetworkP"):
+        return "red"
+    return "otros"
+
+
+class Foto:
+    """CPU ticks and wake-ups of each process of a tree, and of the X server, at one instant."""
+
+    def __init__(self, proceso, servidor_x):
+        self.tiempo = time.monotonic()
+        self.arbol, self.hilos, self.clases = {}, {}, {}
+        for pid in proceso.descendientes():
+            ticks = _ticks(pid)
+            if ticks is not None:
+                self.arbol[pid] = ticks
+                self.clases[pid] = _clase(pid, proceso.pid)
+                self.hilos.update(_despertares(pid))
+        self.x = _ticks(servidor_x) or 0
+
+
+def entre(antes, despues):
+    """CPU in % of one core, wake-ups per second, and the X server's CPU, between two photos.
+    A process or thread born in between counts from zero; one gone in between is lost (none
+    should be, in a steady state)."""
+    segundos = despues.tiempo - antes.tiempo
+    por_clase = dict.fromkeys(("ui", "web", "red", "otros"), 0)
+    for pid, t in despues.arbol.items():
+        por_clase[despues.clases[pid]] += t - antes.arbol.get(pid, 0)
+    despertares = sum(d - antes.hilos.get(tid, 0) for tid, d in despues.hilos.items())
+    r = {clase: 100.0 * t / HZ / segundos for clase, t in por_clase.items()}
+    r.update({"cpu": sum(r.values()), "despertares": despertares / segundos,
+              "x": 100.0 * (despues.x - antes.x) / HZ / segundos})
+    return r
+
+
+def esperar_hasta_el(instante):
+    quedan = instante - time.monotonic()
+    if quedan > 0:
+        time.sleep(quedan)
+
+
+def _conexion(e, numero, tiempo=60):
+    velmor_e2e.esperar_hasta(lambda: len(e.servidor.conexiones()) > numero, tiempo,
+                             que=f"la conexión {numero + 1} de la sonda")
+    return e.servidor.conexiones()[numero]
+
+
+def _foto_en(proceso, servidor_x, instante):
+    esperar_hasta_el(instante)
+    return Foto(proceso, servidor_x)
+
+
+def _arrancar(e, programa, nombre, entorno=None):
+    proceso = e.arrancar([programa], entorno_extra=entorno, nombre=nombre)
+    ventana = e.ventana(TITULOS[nombre], pid=proceso.pid, tiempo=90)
+    return proceso, ventana
+
+
+def _xvfb(e):
+    return e.pantalla._xvfb.pid
+
+
+def medir_agujero_negro(programa, nombre, vuelta, entorno):
+    """Animating, one black-holed cycle, then minimized and on another workspace, in one run."""
+    r = {}
+    with velmor_e2e.Escenario(f"reposo-{nombre}-agujero-{vuelta}",
+                              gestor_de_ventanas=True) as e:
+        e.servidor.mudo(True)
+        proceso, ventana = _arrancar(e, programa, nombre, entorno)
+        x = _xvfb(e)
+        c0 = _conexion(e, 0)
+        inicio = _foto_en(proceso, x, c0)
+        a = _foto_en(proceso, x, c0 + 1.5)
+        b = _foto_en(proceso, x, c0 + 7.5)
+        r["animando"] = entre(a, b)
+        c1 = _conexion(e, 1)
+        fin = Foto(proceso, x)
+        r["bucle"] = entre(inicio, fin)
+        # Minimized a moment into the next attempt, while the dots would be animating.
+        e.pantalla.ejecutar("xdotool", "windowminimize", "--sync", str(ventana.id))
+        a = _foto_en(proceso, x, c1 + 1.5)
+        b = _foto_en(proceso, x, c1 + 7.5)
+        r["minimizada"] = entre(a, b)
+        c2 = _conexion(e, 2)
+        e.pantalla.ejecutar("xdotool", "windowactivate", "--sync", str(ventana.id))
+        e.pantalla.ejecutar("xdotool", "set_desktop", "1")
+        a = _foto_en(proceso, x, c2 + 1.5)
+        b = _foto_en(proceso, x, c2 + 7.5)
+        r["oculta"] = entre(a, b)
+        if not proceso.vivo():
+            raise SystemExit(f"{nombre} terminó antes de tiempo ({proceso.estado})")
+    return r
+
+
+def medir_sin_red_y_aplicacion(programa, nombre, vuelta, entorno):
+    r = {}
+    with velmor_e2e.Escenario(f"reposo-{nombre}-sin-red-{vuelta}", servidor="parado",
+                              gestor_de_ventanas=True) as e:
+        e.servidor.ruta("/", cuerpo=PAGINA_DE_LA_APLICACION)
+        proceso, _ = _arrancar(e, programa, nombre, entorno)
+        x = _xvfb(e)
+        a = _foto_en(proceso, x, time.monotonic() + 2.0)
+        b = _foto_en(proceso, x, a.tiempo + 12.0)  # at least one retry falls inside
+        r["sin_red"] = entre(a, b)
+        e.servidor.arrancar()
+        e.servidor.esperar_informe(lambda d: "cargada" in d, tiempo=60)
+        a = _foto_en(proceso, x, time.monotonic() + 1.5)
+        b = _foto_en(proceso, x, a.tiempo + 6.0)
+        r["aplicacion"] = entre(a, b)
+    return r
+
+
+def medir_movimiento_reducido(programa, nombre, vuelta, entorno):
+    with velmor_e2e.Escenario(f"reposo-{nombre}-reducido-{vuelta}",
+                              gestor_de_ventanas=True) as e:
+        gtk = os.path.join(e.grabador.configuracion, "gtk-4.0")
+        os.makedirs(gtk)
+        with open(os.path.join(gtk, "settings.ini"), "w") as f:
+            f.write("[Settings]\ngtk-enable-animations=0\n")
+        e.servidor.mudo(True)
+        proceso, _ = _arrancar(e, programa, nombre, entorno)
+        x = _xvfb(e)
+        c0 = _conexion(e, 0)
+        a = _foto_en(proceso, x, c0 + 1.5)
+        b = _foto_en(proceso, x, c0 + 7.5)
+        return {"reducido": entre(a, b)}
+
+
+ESCENARIOS = {"agujero": medir_agujero_negro, "sin-red": medir_sin_red_y_aplicacion,
+              "reducido": medir_movimiento_reducido}
+
+
+def medir_una_vez(programa, nombre, vuelta, entorno, escenarios):
+    r = {}
+    for escenario in escenarios:
+        r.update(ESCENARIOS[escenario](programa, nombre, vuelta, entorno))
+    return r
+
+
+def main():
+    opciones = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    opciones.add_argument("--velmor", required=True, help="the program's binary")
+    opciones.add_argument("--suelo", required=True, help="the floor's binary (velmor_suelo)")
+    opciones.add_argument("--veces", type=int, default=3, help="rounds (default 3)")
+    opciones.add_argument("--entorno-velmor", action="append", default=[], metavar="VAR=VALOR",
+                          help="an environment variable for the program only, to try a "
+                               "setting by hand (repeatable)")
+    opciones.add_argument("--escenarios", default=",".join(ESCENARIOS),
+                          help="which runs to make, of " + ", ".join(ESCENARIOS))
+    opciones.add_argument("--solo", choices=("velmor", "suelo"),
+                          help="measure only one of the two (no ratios)")
+    opciones.add_argument("-v", "--detalle", action="store_true", help="print every run")
+    args = opciones.parse_args()
+    for ruta in (args.velmor, args.suelo):
+        if not os.access(ruta, os.X_OK):
+            opciones.error(f"no es un ejecutable: {ruta}")
+    escenarios = args.escenarios.split(",")
+    if not set(escenarios) <= set(ESCENARIOS):
+        opciones.error(f"escenarios: {args.escenarios}")
+    entornos = {"velmor": dict(v.split("=", 1) for v in args.entorno_velmor), "suelo": {}}
+
+    velmor_e2e.entrar()
+
+    programas = {"velmor": os.path.abspath(args.velmor), "suelo": os.path.abspath(args.suelo)}
+    resultados = {nombre: [] for nombre in programas}
+    for vuelta in range(args.veces):
+        orden = ["velmor", "suelo"] if vuelta % 2 == 0 else ["suelo", "velmor"]
+        for nombre in orden:
+            if args.solo and nombre != args.solo:
+                continue
+            r = medir_una_vez(programas[nombre], nombre, vuelta, entornos[nombre], escenarios)
+            resultados[nombre].append(r)
+            if args.detalle:
+                print(f"{vuelta:2d} {nombre:6s} " + "  ".join(
+                    f"{clave} {r[clave]['cpu']:.1f}% (ui {r[clave]['ui']:.0f} web "
+                    f"{r[clave]['web']:.0f} X {r[clave]['x']:.0f}) {r[clave]['despertares']:.0f}/s"
+                    for clave, _ in ESTADOS if clave in r), flush=True)
+
+    if args.solo:
+        return
+
+    def valores(nombre, clave, dato):
+        return [r[clave][dato] for r in resultados[nombre]]
+
+    print(f"\nCPU del árbol de procesos [% de un núcleo] y despertares por segundo, mediana "
+          f"(mín–máx) de {args.veces} rondas alternadas, Xvfb + llvmpipe:")
+    print(f"{'estado':38s}{'velmor':>20s}{'suelo':>20s}{'razón':>7s}"
+          f"{'desp. velmor':>14s}{'desp. suelo':>13s}{'X v/s':>12s}")
+    for clave, titulo in ESTADOS:
+        if clave not in resultados["velmor"][0]:
+            continue
+        celdas = []
+        for nombre in ("velmor", "suelo"):
+            cpu = valores(nombre, clave, "cpu")
+            celdas.append(f"{statistics.median(cpu):7.1f} ({min(cpu):5.1f}–{max(cpu):5.1f})")
+        v = statistics.median(valores("velmor", clave, "cpu"))
+        s = statistics.median(valores("suelo", clave, "cpu"))
+        razon = v / s if s else float("nan")
+        dv = statistics.median(valores("velmor", clave, "despertares"))
+        ds = statistics.median(valores("suelo", clave, "despertares"))
+        xv = statistics.median(valores("velmor", clave, "x"))
+        xs = statistics.median(valores("suelo", clave, "x"))
+        print(f"{titulo:38s}{celdas[0]:>20s}{celdas[1]:>20s}{razon:7.2f}"
+              f"{dv:14.0f}{ds:13.0f}{xv:6.1f}/{xs:<5.1f}")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,105 @@
+#include "desktop/a_la_vista.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include "shell/nucleo.hpp"
+
+#if defined(GDK_WINDOWING_X11)
+#include <X11/Xlib.h>
+#include <gdk/x11/gdkx.h>
+#endif
+
+namespace velmor::desktop {
+namespace {
+
+// What this file hid, so that content hidden by anyone else is left alone.
+constexpr const char* clave_oculta = "velmor-oculta-por-no-verse";
+constexpr const char* clave_con_foco = "velmor-tenia-el-foco";
+// Set while the window manager keeps the X window unmapped: GDK itself still calls such a
+// surface mapped, and only minimizing changes its state.
+constexpr const char* clave_desmapeada = "velmor-desmapeada-por-el-gestor";
+
+// The window's whole content is hidden, not the web view alone: whatever the window shows
+// in the web view's place (a notice, another page of its stack) stays as it was, and comes
+// back as it was.
+void revisar(shell::RegistroDeVentana& registro) {
+  GdkSurface* superficie = gtk_native_get_surface(GTK_NATIVE(registro.ventana));
+  GtkWidget* contenido = gtk_window_get_child(registro.ventana);
+  if (superficie == nullptr || contenido == nullptr)
+    return;
+  GObject* ventana = G_OBJECT(registro.ventana);
+  const bool minimizada =
+      GDK_IS_TOPLEVEL(superficie) &&
+      (gdk_toplevel_get_state(GDK_TOPLEVEL(superficie)) & GDK_TOPLEVEL_STATE_MINIMIZED) != 0;
+  const bool mapeada = gdk_surface_get_mapped(superficie) != FALSE &&
+                       g_object_get_data(ventana, clave_desmapeada) == nullptr;
+  const Vista vista = vista_de(mapeada, minimizada);
+  const bool oculta_aqui = g_object_get_data(ventana, clave_oculta) != nullptr;
+  GtkWidget* web = GTK_WIDGET(registro.vista);
+  if (vista == Vista::oculta && !oculta_aqui && gtk_widget_get_visible(contenido)) {
+    g_object_set_data(ventana, clave_con_foco, GINT_TO_POINTER(gtk_widget_has_focus(web) ? 1 : 0));
+    g_object_set_data(ventana, clave_oculta, GINT_TO_POINTER(1));
+    gtk_widget_set_visible(contenido, FALSE);
+  } else if (vista == Vista::a_la_vista && oculta_aqui) {
+    g_object_set_data(ventana, clave_oculta, nullptr);
+    gtk_widget_set_visible(contenido, TRUE);
+    if (g_object_get_data(ventana, clave_con_foco) != nullptr)
+      gtk_widget_grab_focus(web);
+  }
+}
+
+void al_cambiar_la_superficie(GObject* /*superficie*/, GParamSpec* /*propiedad*/, gpointer datos) {
+  revisar(*static_cast<shell::RegistroDeVentana*>(datos));
+}
+
+#if defined(GDK_WINDOWING_X11)
+gboolean al_llegar_evento_x(GdkX11Display* /*pantalla*/, gpointer evento, gpointer datos) {
+  auto* registro = static_cast<shell::RegistroDeVentana*>(datos);
+  const auto* x = static_cast<const XEvent*>(evento);
+  if (x->type != MapNotify && x->type != UnmapNotify)
+    return FALSE;
+  GdkSurface* superficie = gtk_native_get_surface(GTK_NATIVE(registro->ventana));
+  if (superficie == nullptr || !GDK_IS_X11_SURFACE(superficie) ||
+      x->xany.window != gdk_x11_surface_get_xid(superficie)) {
+    return FALSE;
+  }
+  g_object_set_data(G_OBJECT(registro->ventana), clave_desmapeada,
+                    x->type == UnmapNotify ? GINT_TO_POINTER(1) : nullptr);
+  revisar(*registro);
+  return FALSE;  // GDK handles the event as usual
+}
+#endif
+
+void al_realizar(GtkWidget* ventana, gpointer datos) {
+  auto* registro = static_cast<shell::RegistroDeVentana*>(datos);
+  GdkSurface* superficie = gtk_native_get_surface(GTK_NATIVE(ventana));
+  if (superficie == nullptr)
+    return;
+  registro->conexiones.push_back(
+      shell::conectar(superficie, "notify::mapped", al_cambiar_la_superficie, registro));
+  if (GDK_IS_TOPLEVEL(superficie)) {
+    registro->conexiones.push_back(
+        shell::conectar(superficie, "notify::state", al_cambiar_la_superficie, registro));
+  }
+#if defined(GDK_WINDOWING_X11)
+  GdkDisplay* pantalla = gdk_surface_get_display(superficie);
+  if (GDK_IS_X11_DISPLAY(pantalla)) {
+    registro->conexiones.push_back(
+        shell::conectar(GDK_X11_DISPLAY(pantalla), "xevent", al_llegar_evento_x, registro));
+  }
+#endif
+}
+
+}  // namespace
+
+Vista vista_de(bool superficie_mapeada, bool minimizada) {
+  return superficie_mapeada && !minimizada ? Vista::a_la_vista : Vista::oculta;
+}
+
+void pausar_si_no_se_ve(shell::Nucleo& /*nucleo*/, shell::RegistroDeVentana& registro) {
+  registro.conexiones.push_back(
+      shell::conectar(registro.ventana, "realize", al_realizar, &registro));
+}
+
+}  // namespace velmor::desktop

@@ -1,0 +1,156 @@
+#include "desktop/fondo.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include <cmath>
+#include <string>
+
+#include "config/ajustes.hpp"
+#include "desktop/colores_de_la_pagina.hpp"
+#include "shell/nucleo.hpp"
+
+#if defined(GDK_WINDOWING_X11)
+#include <X11/Xlib.h>
+#include <gdk/x11/gdkx.h>
+#endif
+
+namespace velmor::desktop {
+namespace {
+
+constexpr const char* clase_clara = "velmor-fondo-claro";
+constexpr const char* clase_oscura = "velmor-fondo-oscuro";
+
+// Once per display, the two backgrounds as classes of the window, above the theme's.
+void instalar_estilo(GdkDisplay* pantalla) {
+  static GdkDisplay* instalado = nullptr;
+  if (pantalla == nullptr || pantalla == instalado)
+    return;
+  instalado = pantalla;
+  const std::string css =
+      std::string("window.") + clase_clara + " { background-color: " + fondo_claro_de_la_pagina +
+      "; }\nwindow." + clase_oscura + " { background-color: " + fondo_oscuro_de_la_pagina + "; }\n";
+  auto proveedor = shell::Ref<GtkCssProvider>::adoptar(gtk_css_provider_new());
+  gtk_css_provider_load_from_data(proveedor.get(), css.c_str(), -1);
+  gtk_style_context_add_provider_for_display(pantalla, GTK_STYLE_PROVIDER(proveedor.get()),
+                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+Esquema esquema_de(GtkSettings* ajustes) {
+  gboolean oscuro = FALSE;
+  g_autofree char* tema = nullptr;
+  g_object_get(ajustes, "gtk-application-prefer-dark-theme", &oscuro, "gtk-theme-name", &tema,
+               nullptr);
+  return esquema_de_gtk(oscuro != FALSE, tema == nullptr ? "" : tema);
+}
+
+bool muestra_pagina_propia(WebKitWebView* vista) {
+  const char* uri = webkit_web_view_get_uri(vista);
+  // Before the first commit there is no address yet: what is coming is the launch page.
+  if (uri == nullptr || *uri == '\0')
+    return true;
+  const std::string_view direccion(uri);
+  return direccion.substr(0, config::origen_privado.size()) == config::origen_privado &&
+         (direccion.size() == config::origen_privado.size() ||
+          direccion[config::origen_privado.size()] == '/');
+}
+
+// On X11 the server fills a newly mapped window with its background before the client has
+// drawn anything: black, unless the window says otherwise. With the page's colour as that
+// background, the window's very first frame is already in the page's colours.
+void fondo_del_servidor_x(GtkWidget* ventana, const GdkRGBA& color) {
+#if defined(GDK_WINDOWING_X11)
+  GdkSurface* superficie = gtk_native_get_surface(GTK_NATIVE(ventana));
+  if (superficie == nullptr || !GDK_IS_X11_SURFACE(superficie))
+    return;
+  Display* x = gdk_x11_display_get_xdisplay(gdk_surface_get_display(superficie));
+  const Window xid = gdk_x11_surface_get_xid(superficie);
+  XWindowAttributes atributos;
+  if (XGetWindowAttributes(x, xid, &atributos) == 0 || atributos.visual == nullptr)
+    return;
+  const Visual* visual = atributos.visual;
+  if (visual->c_class != TrueColor)
+    return;
+  const auto canal = [](double valor, unsigned long mascara) -> unsigned long {
+    if (mascara == 0)
+      return 0;
+    unsigned long desplazamiento = 0;
+    while (((mascara >> desplazamiento) & 1UL) == 0)
+      ++desplazamiento;
+    const unsigned long maximo = mascara >> desplazamiento;
+    return (static_cast<unsigned long>(std::lround(valor * static_cast<double>(maximo)))
+            << desplazamiento) &
+           mascara;
+  };
+  unsigned long pixel = canal(color.red, visual->red_mask) |
+                        canal(color.green, visual->green_mask) |
+                        canal(color.blue, visual->blue_mask);
+  // A visual deeper than its colour channels carries alpha in the remaining bits: opaque.
+  if (atributos.depth > 24 && atributos.depth < 64) {
+    const unsigned long todos = (1UL << static_cast<unsigned>(atributos.depth)) - 1;
+    pixel |= todos & ~(visual->red_mask | visual->green_mask | visual->blue_mask);
+  }
+  XSetWindowBackground(x, xid, pixel);
+#else
+  (void)ventana;
+  (void)color;
+#endif
+}
+
+void aplicar(shell::RegistroDeVentana& registro) {
+  GtkWidget* ventana = GTK_WIDGET(registro.ventana);
+  GdkRGBA color;
+  if (muestra_pagina_propia(registro.vista)) {
+    const bool oscuro = esquema_de(gtk_widget_get_settings(ventana)) == Esquema::oscuro;
+    gtk_widget_remove_css_class(ventana, oscuro ? clase_clara : clase_oscura);
+    gtk_widget_add_css_class(ventana, oscuro ? clase_oscura : clase_clara);
+    gdk_rgba_parse(&color, oscuro ? fondo_oscuro_de_la_pagina : fondo_claro_de_la_pagina);
+    fondo_del_servidor_x(ventana, color);
+  } else {
+    // The web application draws on WebKit's own white, as in any browser.
+    gtk_widget_remove_css_class(ventana, clase_clara);
+    gtk_widget_remove_css_class(ventana, clase_oscura);
+    color = GdkRGBA{1.0F, 1.0F, 1.0F, 1.0F};
+  }
+  webkit_web_view_set_background_color(registro.vista, &color);
+}
+
+void al_cambiar_el_esquema(GtkSettings* /*ajustes*/, GParamSpec* /*propiedad*/, gpointer datos) {
+  aplicar(*static_cast<shell::RegistroDeVentana*>(datos));
+}
+
+void al_realizar(GtkWidget* /*ventana*/, gpointer datos) {
+  aplicar(*static_cast<shell::RegistroDeVentana*>(datos));
+}
+
+void al_cambiar_la_carga(WebKitWebView* /*vista*/, WebKitLoadEvent evento, gpointer datos) {
+  if (evento == WEBKIT_LOAD_COMMITTED)
+    aplicar(*static_cast<shell::RegistroDeVentana*>(datos));
+}
+
+}  // namespace
+
+Esquema esquema_de_gtk(bool prefiere_tema_oscuro, std::string_view nombre_del_tema) {
+  constexpr std::string_view variante_oscura = "-dark";
+  const bool tema_oscuro =
+      nombre_del_tema.size() >= variante_oscura.size() &&
+      nombre_del_tema.substr(nombre_del_tema.size() - variante_oscura.size()) == variante_oscura;
+  return prefiere_tema_oscuro || tema_oscuro ? Esquema::oscuro : Esquema::claro;
+}
+
+void fondo_de_la_pagina_de_inicio(shell::Nucleo& /*nucleo*/, shell::RegistroDeVentana& registro) {
+  GtkWidget* ventana = GTK_WIDGET(registro.ventana);
+  instalar_estilo(gtk_widget_get_display(ventana));
+  aplicar(registro);
+  GtkSettings* ajustes = gtk_widget_get_settings(ventana);
+  registro.conexiones.push_back(shell::conectar(
+      ajustes, "notify::gtk-application-prefer-dark-theme", al_cambiar_el_esquema, &registro));
+  registro.conexiones.push_back(
+      shell::conectar(ajustes, "notify::gtk-theme-name", al_cambiar_el_esquema, &registro));
+  registro.conexiones.push_back(
+      shell::conectar(registro.vista, "load-changed", al_cambiar_la_carga, &registro));
+  // Realized before it is mapped: the X window exists and nothing has been drawn yet.
+  registro.conexiones.push_back(shell::conectar(ventana, "realize", al_realizar, &registro));
+}
+
+}  // namespace velmor::desktop

@@ -1,0 +1,20 @@
+// The program's standard streams. The fatal start-up lines are the only things it ever writes
+// there; everything else the process tree might print (GLib and GTK diagnostics, WebKit's
+// child processes, which inherit the streams, programs it launches) goes to the null device.
+#pragma once
+
+#include <string_view>
+
+namespace velmor::shell {
+
+// Keeps a private copy of the standard error stream for the fatal lines and points standard
+// input, output and error at the null device. Call it first, before any process is started;
+// calling it again does nothing. With the build's diagnostics switched on it leaves the
+// streams alone.
+void apartar_flujos_estandar();
+
+// Writes one fatal start-up line (a newline is added) where the standard error stream was when
+// the program started.
+void escribir_linea_fatal(std::string_view linea);
+
+}  // namespace velmor::shell

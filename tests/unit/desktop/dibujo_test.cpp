@@ -1,0 +1,44 @@
+#include "desktop/dibujo.hpp"
+
+#include <gtest/gtest.h>
+
+#include "desktop/fondo.hpp"
+
+namespace velmor::desktop {
+namespace {
+
+// GL_RENDERER as Mesa and the vendors' drivers report it.
+TEST(Dibujo, SoloElRasterizadorDeMesaCuentaComoSoftware) {
+  struct Caso {
+    const char* renderizador;
+    Dibujo esperado;
+  };
+  const Caso casos[] = {
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", Dibujo::por_software},
+      {"softpipe", Dibujo::por_software},
+      {"Mesa X11 swrast", Dibujo::por_software},
+      {"Software Rasterizer", Dibujo::por_software},
+      {"", Dibujo::por_software},  // no GL at all: GTK draws with cairo anyway
+      {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", Dibujo::por_gpu},
+      {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-18-amd64)", Dibujo::por_gpu},
+      {"NVIDIA GeForce RTX 3060/PCIe/SSE2", Dibujo::por_gpu},
+      {"virgl (Intel(R) UHD Graphics)", Dibujo::por_gpu},   // a virtual GPU backed by a real one
+      {"SVGA3D; build: RELEASE;  LLVM;", Dibujo::por_gpu},  // VMware's adapter
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.renderizador);
+    EXPECT_EQ(dibujo_para(c.renderizador), c.esperado);
+  }
+}
+
+TEST(Fondo, ElEsquemaOscuroSigueAlTemaDeGtk) {
+  EXPECT_EQ(esquema_de_gtk(false, "Adwaita"), Esquema::claro);
+  EXPECT_EQ(esquema_de_gtk(true, "Adwaita"), Esquema::oscuro);
+  EXPECT_EQ(esquema_de_gtk(false, "Adwaita-dark"), Esquema::oscuro);
+  EXPECT_EQ(esquema_de_gtk(false, "Yaru-blue-dark"), Esquema::oscuro);
+  EXPECT_EQ(esquema_de_gtk(false, "darkness"), Esquema::claro);  // "-dark" is a suffix
+  EXPECT_EQ(esquema_de_gtk(false, ""), Esquema::claro);
+}
+
+}  // namespace
+}  // namespace velmor::desktop
