@@ -20,7 +20,6 @@ env -i PATH="$PATH" HOME="$temporal" XDG_DATA_HOME="$temporal/datos" \
   >"$temporal/salida.txt" 2>"$temporal/errores.txt" || { cat "$temporal/errores.txt"; exit 1; }
 python3 - "$temporal/figuras.json" <<'PY'
 import json, sys
-# Other processes on the session bus may write to the same output: the figures are the JSON line.
 linea = next(l for l in open(sys.argv[1]) if l.startswith('{"llamadas"'))
 r = json.loads(linea)
 rafagas = r.pop("rafagas")
@@ -33,7 +32,8 @@ print("bursts of 200 calls sent at once, all refused; the main loop's stall mean
 for nombre, m in rafagas.items():
     print("  %-46s %8.1f ms in all, main loop stalled %7.1f ms (longest %6.1f ms)"
           % (nombre, m["total_ms"], m["parada_total_ms"], m["parada_maxima_ms"]))
-    print("  %-46s answer: %s" % ("", m["respuesta"][:80]))
+    if not m["refusal"]:
+        print("  %-46s (not refused by the check!)" % "")
 print("one menu's life (new menu, new item with an accelerator, append, set as the window's")
 print("menu, close both), per cycle over 100 cycles:")
 print("  %-46s %8.1f us" % ("at first", menus["antes_us"]))
