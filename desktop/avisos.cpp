@@ -2,7 +2,9 @@
 
 #include <gtk/gtk.h>
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "desktop/colores_de_la_pagina.hpp"
@@ -29,18 +31,22 @@ std::string estilo() {
       " font-size: 16px; }\n"
       ".velmor-aviso { padding: 10px 16px; }\n"
       ".velmor-aviso .velmor-boton { min-height: 32px; padding: 0 16px; font-size: 14px; }\n";
-  for (const auto& [prefijo, p] : {std::pair<std::string, const Paleta&>{"", clara},
-                                   std::pair<std::string, const Paleta&>{".oscuro", oscura}}) {
-    const std::string b = prefijo.empty() ? "" : prefijo + " ";
-    css += ".velmor-detenido" + prefijo + " { background-color: " + p.fondo +
-           "; color: " + p.texto + "; }\n";
-    css += b + ".velmor-explicacion { color: " + std::string(p.texto2) + "; }\n";
-    css += b + ".velmor-boton, " + b + ".velmor-boton:hover, " + b +
-           ".velmor-boton:active { background: " + p.acento + "; color: " + p.sobre_acento +
-           "; outline-color: " + p.texto + "; }\n";
+  const auto anadir = [&css](std::initializer_list<std::string_view> partes) {
+    for (const std::string_view parte : partes)
+      css.append(parte);
+  };
+  for (const auto& [prefijo, p] : {std::pair<std::string_view, const Paleta&>{"", clara},
+                                   std::pair<std::string_view, const Paleta&>{".oscuro", oscura}}) {
+    const std::string_view b = prefijo.empty() ? "" : " ";
+    anadir({".velmor-detenido", prefijo, " { background-color: ", p.fondo, "; color: ", p.texto,
+            "; }\n"});
+    anadir({prefijo, b, ".velmor-explicacion { color: ", p.texto2, "; }\n"});
+    anadir({prefijo, b, ".velmor-boton, ", prefijo, b, ".velmor-boton:hover, ", prefijo, b,
+            ".velmor-boton:active { background: ", p.acento, "; color: ", p.sobre_acento,
+            "; outline-color: ", p.texto, "; }\n"});
     // The notice over the page stands out from it: the page's text colour as its ground.
-    css += ".velmor-aviso" + prefijo + " { background-color: " + p.texto + "; color: " + p.fondo +
-           "; }\n";
+    anadir({".velmor-aviso", prefijo, " { background-color: ", p.texto, "; color: ", p.fondo,
+            "; }\n"});
   }
   return css;
 }

@@ -119,7 +119,9 @@ std::vector<UChar32> puntos(std::string_view texto) {
   return lista;
 }
 
-// True when the two parsers disagree on "http://" followed by the code point alone.
+// True when the two parsers disagree on a host made of the code point alone, or of the code
+// point between two letters (a code point that UTS #46 ignores leaves an empty host when
+// alone, which both refuse).
 bool difieren_solo(UChar32 c) {
   char bytes[4];
   int32_t largo = 0;
@@ -127,11 +129,16 @@ bool difieren_solo(UChar32 c) {
   U8_APPEND(reinterpret_cast<uint8_t*>(bytes), largo, 4, c, error);
   if (error)
     return false;
-  const std::string entrada = "http://" + std::string(bytes, static_cast<std::size_t>(largo)) + "/";
-  const auto nuestra = velmor::url::parse(entrada);
-  const auto suya = ada::parse<ada::url_aggregator>(entrada);
-  return nuestra.has_value() != suya.has_value() ||
-         (nuestra && nuestra->href() != suya->get_href());
+  const std::string punto(bytes, static_cast<std::size_t>(largo));
+  for (const std::string& entrada : {"http://" + punto + "/", "http://a" + punto + "b/"}) {
+    const auto nuestra = velmor::url::parse(entrada);
+    const auto suya = ada::parse<ada::url_aggregator>(entrada);
+    if (nuestra.has_value() != suya.has_value() ||
+        (nuestra && nuestra->href() != suya->get_href())) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // Why a host that one parser takes and the other refuses (or writes differently) is not a

@@ -278,18 +278,20 @@ pedido.onerror = () => informar({indexeddb: String(pedido.error)});
                 velmor = e.arrancar_velmor()
                 self.assertEqual(e.servidor.esperar_informe(lambda d: "indexeddb" in d),
                                  {"indexeddb": "abierta"})
-                vista = self.vista(e)
-                self.assertTrue(self.esperar_aviso(e, vista, "aviso-en-memoria"))
-                # Its one button puts it away for good, and the page is whole again.
-                franja = (vista[0], vista[1], vista[2], 120)
-                x, y, ancho, alto = caja_de_color(e.captura("aviso-en-memoria"), CLARO["acento"],
-                                                  franja)
-                ventana = e.ventana("Velmor", pid=velmor.pid)
-                g = ventana.geometria()
-                ventana.clic(x + ancho // 2 - g.x, y + alto // 2 - g.y)
-                velmor_e2e.esperar_hasta(
-                    lambda: histograma(e.captura("sin-aviso"), franja).get(COLOR_DEL_AVISO, 0) == 0,
-                    20, intervalo=0.3, que="que el aviso se vaya")
+                if e.x11:
+                    vista = self.vista(e)
+                    self.assertTrue(self.esperar_aviso(e, vista, "aviso-en-memoria"))
+                    # Its one button puts it away for good, and the page is whole again.
+                    franja = (vista[0], vista[1], vista[2], 120)
+                    x, y, ancho, alto = caja_de_color(e.captura("aviso-en-memoria"),
+                                                      CLARO["acento"], franja)
+                    ventana = e.ventana("Velmor", pid=velmor.pid)
+                    g = ventana.geometria()
+                    ventana.clic(x + ancho // 2 - g.x, y + alto // 2 - g.y)
+                    velmor_e2e.esperar_hasta(
+                        lambda: histograma(e.captura("sin-aviso"),
+                                           franja).get(COLOR_DEL_AVISO, 0) == 0,
+                        20, intervalo=0.3, que="que el aviso se vaya")
                 self.assertEqual(os.listdir(carpeta), [])
                 self.assertTrue(velmor.vivo())
             finally:
@@ -309,11 +311,13 @@ pedido.onerror = () => informar({indexeddb: String(pedido.error)});
             e.servidor.esperar_informe(lambda d: "cookie" in d, tiempo=60)
             with open(os.path.join(carpeta, "cookies.sqlite.danado"), "rb") as f:
                 self.assertEqual(f.read(), basura)
-            vista = self.vista(e)
-            self.assertTrue(self.esperar_aviso(e, vista, "aviso-de-galletas"))
-            ventana = e.ventana("Velmor", pid=primera.pid)
             time.sleep(1)
-            teclado(e, ventana, "ctrl+q")
+            if e.x11:
+                vista = self.vista(e)
+                self.assertTrue(self.esperar_aviso(e, vista, "aviso-de-galletas"))
+                teclado(e, e.ventana("Velmor", pid=primera.pid), "ctrl+q")
+            else:
+                primera.senal(signal.SIGTERM)  # the session's Quit
             self.assertEqual(primera.esperar_salida(), 0)
 
             marca = e.servidor.marca()
