@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
-# Installs what building and running Velmor de escritorio needs on Debian 12.
-# Run as root (or through sudo). Safe to run again.
+# Installs what building and running Velmor de escritorio needs on Debian 12, and any packages
+# named as arguments (the other install scripts pass theirs). Safe to run again.
+#
+# It checks first and asks for privileges only when a package is missing: as root it installs
+# directly, as another user through sudo; with no sudo it names the missing packages and the
+# command to run as root, and fails.
 set -euo pipefail
 
 paquetes=(
@@ -10,16 +14,26 @@ paquetes=(
   glib-networking
 )
 
-if [ "$(id -u)" -ne 0 ]; then
-  exec sudo "$0" "$@"
+if ! command -v dpkg-query >/dev/null; then
+  echo "install-deps: dpkg-query not found; this script installs Debian packages (Debian 12)" >&2
+  exit 1
 fi
-# Look packages up only when one is missing, so a second run costs nothing.
+
 faltan=()
 for p in "${paquetes[@]}" "$@"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || faltan+=("$p")
 done
-if [ ${#faltan[@]} -gt 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
+[ ${#faltan[@]} -eq 0 ] && exit 0
+
+instalar=(env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends
+          "${faltan[@]}")
+if [ "$(id -u)" -eq 0 ]; then
   apt-get update -q
-  apt-get install -y -q --no-install-recommends "${faltan[@]}"
+  "${instalar[@]}"
+elif command -v sudo >/dev/null; then
+  sudo apt-get update -q
+  sudo "${instalar[@]}"
+else
+  echo "install-deps: missing packages: ${faltan[*]}; as root run: apt-get install --no-install-recommends ${faltan[*]}" >&2
+  exit 1
 fi

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, builds everything and runs every test: the unit
 # tests, the end-to-end tests under Xvfb with the real WebKitGTK, and the package checks; then
-# the unit tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+# all of them once more against a build under AddressSanitizer and UndefinedBehaviorSanitizer,
+# where a scenario also fails on any sanitizer report, a leak of the program's included.
 set -euo pipefail
 raiz=$(cd "$(dirname "$0")/.." && pwd)
 "$raiz/scripts/install-test-deps.sh"

@@ -12,6 +12,17 @@
 #include "shell/facultades/estandar.hpp"
 #include "shell/flujos.hpp"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VELMOR_CON_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELMOR_CON_ASAN 1
+#endif
+#endif
+#if defined(VELMOR_CON_ASAN)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace velmor::shell {
 namespace {
 
@@ -325,6 +336,13 @@ void Nucleo::ejecutar() {
   const int codigo = control_ == ControlDelBucle::salir ? codigo_de_salida_ : estado;
   std::fflush(stdout);
   std::fflush(stderr);
+#if defined(VELMOR_CON_ASAN)
+  // _Exit skips the exit handlers, and with them the leak check of a sanitized build: the
+  // windows are gone by now, so what is unreachable here was lost on the way. The report is
+  // judged by whoever reads it (the end-to-end scenarios fail on any the program can be blamed
+  // for); the exit status stays the program's own.
+  (void)__lsan_do_recoverable_leak_check();
+#endif
   std::_Exit(codigo);
 }
 

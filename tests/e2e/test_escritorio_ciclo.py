@@ -19,23 +19,38 @@ import velmor_e2e
 
 velmor_e2e.entrar()
 
+# Both pages number their reports (fetches may arrive out of order) and report whether the
+# document has the focus whenever that changes: the sign that GTK knows which window has it.
+GUION_DE_FOCO = """<script>
+let n = 0;
+const foco = () => informar({n: ++n, foco: document.hasFocus()});
+addEventListener('focus', foco);
+addEventListener('blur', foco);
+</script>"""
+
 PAGINA = ("<!doctype html><html><head><meta charset=utf-8><title>aplicación</title>" +
-          velmor_e2e.GUION_DE_INFORME + "</head><body style='background:#2040a0'>"
-          "<script>informar({cargada: location.href})</script></body></html>")
+          velmor_e2e.GUION_DE_INFORME + GUION_DE_FOCO +
+          "</head><body style='background:#2040a0'>"
+          "<script>informar({cargada: location.href}); foco();</script></body></html>")
 
 # A text area that reports what the user's keys did to it: the keys it saw (so it is known
-# that the page had them first) and its value after each change.
+# that the page had them first), its value and its selection after each change.
 PAGINA_DE_TEXTO = ("<!doctype html><html><head><meta charset=utf-8><title>texto</title>" +
-                   velmor_e2e.GUION_DE_INFORME + """</head><body>
+                   velmor_e2e.GUION_DE_INFORME + GUION_DE_FOCO + """</head><body>
 <textarea id=t autofocus style='width:600px;height:300px'></textarea>
 <script>
 const t = document.getElementById('t');
 const teclas = [];
+const estado = (extra) => informar(Object.assign(
+    {n: ++n, valor: t.value, seleccion: [t.selectionStart, t.selectionEnd], teclas}, extra));
 t.addEventListener('keydown', (e) => { if (e.ctrlKey) teclas.push('ctrl+' + e.key.toLowerCase()); });
-t.addEventListener('input', (e) => informar({valor: t.value, tipo: e.inputType, teclas}));
-t.addEventListener('copy', () => informar({copiado: true, teclas}));
+t.addEventListener('keyup', (e) => estado({soltada: e.key}));
+t.addEventListener('input', (e) => estado({tipo: e.inputType}));
+t.addEventListener('copy', () => estado({copiado: true}));
+document.addEventListener('selectionchange', () => estado({}));
 t.focus();
 informar({cargada: location.href});
+foco();
 </script></body></html>""")
 
 
@@ -51,15 +66,23 @@ def arrancar_con_la_aplicacion(e, cuerpo=PAGINA):
     velmor = e.arrancar_velmor()
     e.servidor.esperar_informe(lambda d: isinstance(d, dict) and "cargada" in d, tiempo=60)
     ventana = e.ventana("Velmor", pid=velmor.pid)
-    ventana.enfocar()
+    enfocar(e, ventana)
     return velmor, ventana
 
 
-def enfocar(ventana):
-    """Gives the window the X input focus and lets GTK hear it before a key is sent: GTK hands
-    a key to the window it knows to have the focus, and a key sent sooner is lost."""
+def ultimo(e, clave):
+    """The newest report (by the page's own numbering) that carries `clave`, or None."""
+    informes = [d for d in (i.datos for i in e.servidor.informes())
+                if isinstance(d, dict) and clave in d and "n" in d]
+    return max(informes, key=lambda d: d["n"], default=None)
+
+
+def enfocar(e, ventana):
+    """Gives the window the X input focus and waits until the page has heard it: GTK hands a
+    key to the window it knows to have the focus, and a key sent sooner is lost."""
     ventana.enfocar()
-    time.sleep(0.5)
+    velmor_e2e.esperar_hasta(lambda: (d := ultimo(e, "foco")) is not None and d["foco"],
+                             que="que la página sepa que su ventana tiene el foco")
 
 
 def ventana_activa(e):
@@ -181,7 +204,7 @@ class Menu(unittest.TestCase):
                 # then loses a synthetic key on its way to GTK; a user would press again, and
                 # so does this (each press is still one toggle: the size is checked after it).
                 for _ in range(3):
-                    enfocar(ventana)
+                    enfocar(e, ventana)
                     ventana.teclas("super+ctrl+f")
                     try:
                         ventana.esperar_tamano(lambda t: t == esperado, tiempo=5)
@@ -204,6 +227,8 @@ class Menu(unittest.TestCase):
             acerca.teclas("Escape")
             velmor_e2e.esperar_hasta(lambda: not acerca.existe(), que="que se cierre")
             self.assertTrue(velmor.vivo())
+            # Ctrl+W is the window's own key, whoever inside it has the focus: the page does
+            # not need it back from the closed dialog.
             ventana.enfocar()
             ventana.teclas("ctrl+w")
             self.assertEqual(velmor.esperar_salida(), 0)
@@ -211,25 +236,36 @@ class Menu(unittest.TestCase):
     def test_las_teclas_de_edicion_llegan_antes_a_la_pagina_y_actuan_en_ella(self):
         with velmor_e2e.Escenario(self.id()) as e:
             velmor, ventana = arrancar_con_la_aplicacion(e, PAGINA_DE_TEXTO)
+
+            def valor():
+                return (ultimo(e, "valor") or {}).get("valor")
+
+            def seleccion():
+                return (ultimo(e, "seleccion") or {}).get("seleccion")
+
+            def cambio():
+                d = ultimo(e, "tipo")
+                return d and (d["tipo"], d["valor"])
+
             ventana.clic(300, 150)
             ventana.escribir("hola")
-            e.servidor.esperar_informe(lambda d: isinstance(d, dict) and d.get("valor") == "hola")
-            for teclas in ("ctrl+a", "ctrl+c", "End", "ctrl+v"):
+            velmor_e2e.esperar_hasta(lambda: valor() == "hola", que="«hola» en el texto")
+            # Each key waits for what it did before the next one goes.
+            pasos = (("ctrl+a", lambda: seleccion() == [0, 4], "todo seleccionado"),
+                     ("ctrl+c", lambda: ultimo(e, "copiado"), "la copia"),
+                     ("End", lambda: seleccion() == [4, 4], "el cursor al final"),
+                     ("ctrl+v", lambda: cambio() == ("insertFromPaste", "holahola"), "el pegado"),
+                     ("ctrl+z", lambda: cambio() == ("historyUndo", "hola"), "el deshacer"))
+            for teclas, hecho, que in pasos:
                 ventana.teclas(teclas)
-                time.sleep(0.3)
-            pegado = e.servidor.esperar_informe(
-                lambda d: isinstance(d, dict) and d.get("valor") == "holahola")
-            self.assertEqual(pegado["tipo"], "insertFromPaste")
-            ventana.teclas("ctrl+z")
-            deshecho = e.servidor.esperar_informe(
-                lambda d: isinstance(d, dict) and d.get("tipo") == "historyUndo")
-            self.assertEqual(deshecho["valor"], "hola")
+                velmor_e2e.esperar_hasta(hecho, que=f"{que} tras {teclas}")
             # The page saw every one of the keys before the menu or WebKit acted on them.
-            self.assertEqual(deshecho["teclas"], ["ctrl+a", "ctrl+c", "ctrl+v", "ctrl+z"])
+            self.assertEqual(ultimo(e, "teclas")["teclas"], ["ctrl+a", "ctrl+c", "ctrl+v", "ctrl+z"])
             # And each acted once: one paste, one undo.
-            valores = [d["valor"] for d in (i.datos for i in e.servidor.informes())
-                       if isinstance(d, dict) and "valor" in d]
-            self.assertEqual(valores[-2:], ["holahola", "hola"])
+            cambios = sorted((d for d in (i.datos for i in e.servidor.informes())
+                              if isinstance(d, dict) and "tipo" in d), key=lambda d: d["n"])
+            self.assertEqual([(d["tipo"], d["valor"]) for d in cambios][-2:],
+                             [("insertFromPaste", "holahola"), ("historyUndo", "hola")])
             self.assertTrue(velmor.vivo())
 
 

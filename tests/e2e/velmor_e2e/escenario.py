@@ -23,6 +23,7 @@ server's request log are kept in the artefacts folder.
 
 import json
 import os
+import re
 import select
 import shutil
 import subprocess
@@ -56,6 +57,21 @@ RUTA_DE_LAS_AUTORIDADES = "/etc/ssl/certs/ca-certificates.crt"  # what GnuTLS tr
 RUTA_DE_HOSTS = "/etc/hosts"
 
 
+def solo_fugas_sin_modulo(informe):
+    """True for an empty sanitizer report, or one whose every leak was allocated from code no
+    longer mapped: a library unloaded before the leak check (Mesa's driver, which EGL unloads
+    when GTK's GL context ends), since the program itself is never unloaded. Such leaks cannot
+    be named in a suppressions file, which matches frames by module, function or file."""
+    if not informe.strip():
+        return True
+    if "ERROR: LeakSanitizer" not in informe or informe.count("ERROR:") != 1:
+        return False
+    fugas = re.findall(r"^(?:Direct|Indirect) leak of .*\n((?:[ \t]+#.*\n?)+)", informe, re.M)
+    return bool(fugas) and all(
+        all("(<unknown module>)" in marco for marco in pila.strip().splitlines()[1:])
+        for pila in fugas)
+
+
 class Escenario:
     def __init__(self, nombre, servidor="arrancado", autoridad=True, hosts=(),
                  esquemas=grabador.ESQUEMAS_POR_DEFECTO, pantalla=True,
@@ -82,6 +98,7 @@ class Escenario:
         self.procesos = []
         self.velmor = None
         self.sobrantes = []
+        self.informes_de_sanitizadores = {}
         self._montajes = []
         self._bus = None
         self._ruta_puesta = False
@@ -162,6 +179,10 @@ class Escenario:
         if tipo is not None and self.carpeta is not None:
             self._guardar_lo_ocurrido()
         self._desmontar_todo()
+        if self.informes_de_sanitizadores and tipo is None:
+            raise AssertionError("los sanitizadores informaron (ver " +
+                                 os.path.join(self.artefactos(), "sanitizadores") + "):\n" +
+                                 "\n".join(self.informes_de_sanitizadores.values())[-6000:])
         return False
 
     def _desmontar_todo(self):
@@ -189,8 +210,34 @@ class Escenario:
         for destino in reversed(self._montajes):
             espacio.desmontar(destino)
         self._montajes.clear()
+        self.informes_de_sanitizadores = self._recoger_informes_de_sanitizadores()
         if self.carpeta and not os.environ.get("VELMOR_E2E_CONSERVAR"):
             shutil.rmtree(self.carpeta, ignore_errors=True)
+
+    def _recoger_informes_de_sanitizadores(self):
+        """The reports the sanitizers of a sanitized build wrote (one file per process), kept
+        in the artefacts folder too; an empty dict for an ordinary build."""
+        carpeta = self.carpeta and os.path.join(self.carpeta, "sanitizadores")
+        if not carpeta or not os.path.isdir(carpeta):
+            return {}
+        informes = {}
+        for nombre in sorted(os.listdir(carpeta)):
+            with open(os.path.join(carpeta, nombre), errors="replace") as f:
+                texto = f.read()
+            if not solo_fugas_sin_modulo(texto):
+                informes[nombre] = texto
+        # UBSan's runtime, beside ASan's, writes to stderr whatever log_path says.
+        for p in self.procesos:
+            errores = p.errores()
+            if re.search(r"^\S+: runtime error: |ERROR: AddressSanitizer", errores, re.M):
+                informes[p.nombre + ".stderr"] = errores
+        if informes:
+            destino = os.path.join(self.artefactos(), "sanitizadores")
+            os.makedirs(destino, exist_ok=True)
+            for nombre, texto in informes.items():
+                with open(os.path.join(destino, nombre), "w") as f:
+                    f.write(texto)
+        return informes
 
     def _guardar_lo_ocurrido(self):
         destino = self.artefactos()
@@ -218,10 +265,27 @@ class Escenario:
         return {"PATH": "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin",
                 "LANG": "C.UTF-8"}
 
+    def _entorno_de_sanitizadores(self):
+        """For a sanitized build (CTest passes the options on): the same options, with every
+        report written to a file of the scenario's own instead of stderr, so that tests
+        reading stderr exactly still can, and the scenario fails on any report at its end."""
+        entorno = {}
+        for variable in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+            if variable in os.environ:
+                entorno[variable] = os.environ[variable]
+        if entorno:
+            carpeta = os.path.join(self.carpeta, "sanitizadores")
+            os.makedirs(carpeta, exist_ok=True)
+            registro = "log_path=" + os.path.join(carpeta, "informe")
+            for variable in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
+                entorno[variable] = ":".join(filter(None, (entorno.get(variable), registro)))
+        return entorno
+
     def entorno(self):
         """The environment every program of the scenario gets: nothing is inherited from the
         test's own environment, so a developer's desktop session cannot leak in."""
         entorno = self._entorno_base()
+        entorno.update(self._entorno_de_sanitizadores())
         entorno.update(self.grabador.entorno())
         entorno.update({"XDG_RUNTIME_DIR": self._tiempo_de_ejecucion,
                         "DBUS_SESSION_BUS_ADDRESS": self.direccion_del_bus,

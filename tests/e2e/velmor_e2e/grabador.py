@@ -68,12 +68,13 @@ class Grabador:
                 f.write(f"x-scheme-handler/{e}={NOMBRE_DE_LA_ENTRADA}\n")
 
     def entorno(self):
-        # The cache and state folders are left to their defaults under HOME (the same paths),
-        # as on most desktops. With XDG_CACHE_HOME set, WebKit's sandbox lets the web process
-        # keep a Mesa shader cache there, and in a fresh HOME every start fills it from cold:
-        # about 0.8 s more per start, which would weigh on every test and on the benchmark.
+        # Every folder a program of the scenario may write to is the scenario's own, the cache
+        # included: left unset, Mesa does not fall back to $HOME but to the passwd entry's home
+        # (in the test namespace of a normal user, uid 0 and so /root, which it cannot create),
+        # and says so on stderr; as root it would fill the real /root/.cache.
         return {"HOME": self.casa, "XDG_DATA_HOME": self.datos,
-                "XDG_CONFIG_HOME": self.configuracion}
+                "XDG_CONFIG_HOME": self.configuracion, "XDG_CACHE_HOME": self.cache,
+                "XDG_STATE_HOME": self.estado}
 
     def lanzamientos(self):
         """Every launch so far: dicts with "argv", "tiempo" (epoch seconds), "pid" and "fichas"

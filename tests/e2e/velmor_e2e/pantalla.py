@@ -140,10 +140,24 @@ class Pantalla:
         """Moves the pointer to (x, y) of the screen and clicks."""
         self.ejecutar("xdotool", "mousemove", "--sync", str(x), str(y), "click", str(boton))
 
+    def buscar_ventanas(self, *criterios):
+        """Ids of the windows `xdotool search CRITERIOS...` finds, in stacking order.
+
+        xdotool walks the window tree one request at a time and dies on the BadWindow of a
+        window destroyed meanwhile (a popup, a menu, another program's window), printing an
+        X error and losing what it had found; such a walk proves nothing and is walked again."""
+        for _ in range(100):
+            r = subprocess.run(["xdotool", "search", *criterios], env=self._entorno_x(),
+                               capture_output=True, text=True, timeout=comun.plazo(30))
+            if "X Error" not in r.stderr:
+                return [int(linea) for linea in r.stdout.split()]
+            time.sleep(0.02)
+        raise RuntimeError(f"xdotool search {' '.join(criterios)} no terminó sin errores de X: "
+                           f"{r.stderr.strip()}")
+
     def ventanas_visibles(self):
         """Ids of every viewable window that has a name, in stacking order."""
-        salida = self.ejecutar("xdotool", "search", "--onlyvisible", "--name", ".", comprobar=False)
-        return [int(linea) for linea in salida.split()]
+        return self.buscar_ventanas("--onlyvisible", "--name", ".")
 
     def parar(self):
         for proceso in (self._openbox, self._xvfb):

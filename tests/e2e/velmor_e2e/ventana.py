@@ -107,16 +107,24 @@ class Ventana:
     # --- acting ----------------------------------------------------------------------------
 
     def teclas(self, *combinaciones):
-        """Sends key combinations (xdotool names: "ctrl+w", "Return", "alt+F4") to the window."""
-        salida = subprocess.run(["xdotool", "key", "--window", str(self.id), *combinaciones],
-                                env=self.pantalla._entorno_x(), capture_output=True, text=True)
+        """Sends key combinations (xdotool names: "ctrl+w", "Return", "alt+F4") to the window,
+        and leaves no key held afterwards (see soltar_teclas)."""
+        try:
+            salida = subprocess.run(["xdotool", "key", "--window", str(self.id), *combinaciones],
+                                    env=self.pantalla._entorno_x(), capture_output=True,
+                                    text=True)
+        finally:
+            soltar_teclas(self.pantalla.display)
         # A key that closes the window makes the release that follows it fail with BadWindow;
         # that is only an error while the window is still there.
         if salida.returncode != 0 and self.existe():
             raise RuntimeError(f"xdotool key falló: {salida.stderr.strip()}")
 
     def escribir(self, texto):
-        self.pantalla.ejecutar("xdotool", "type", "--window", str(self.id), texto)
+        try:
+            self.pantalla.ejecutar("xdotool", "type", "--window", str(self.id), texto)
+        finally:
+            soltar_teclas(self.pantalla.display)
 
     def enfocar(self):
         self.pantalla.ejecutar("xdotool", "windowfocus", "--sync", str(self.id), comprobar=False)
@@ -151,11 +159,49 @@ def buscar(pantalla, titulo, pid=None, tiempo=comun.ESPERA_NORMAL):
         if pid is not None:
             # xdotool joins its conditions with "or" unless told --all.
             orden[2:2] = ["--all", "--pid", str(pid)]
-        ids = pantalla.ejecutar(*orden, comprobar=False).split()
-        return Ventana(pantalla, int(ids[0])) if ids else None
+        ids = pantalla.buscar_ventanas(*orden[2:])
+        return Ventana(pantalla, ids[0]) if ids else None
 
     return comun.esperar_hasta(encontrar, tiempo, intervalo=0.1,
                                que=f"una ventana titulada {titulo!r}")
+
+
+# --- keys left held ------------------------------------------------------------------------
+
+def soltar_teclas(display):
+    """Releases every key the X server holds down, through XTEST, and returns their keycodes.
+
+    xdotool sends keys to the window that has the input focus through XTEST, so they are the
+    server's real keyboard: when the window closes between a modifier's press and its release
+    (ctrl+w, ctrl+q), xdotool stops at the error and the modifier stays down for everything
+    that follows on that display, a later launch of the program included."""
+    x = _libx11()
+    xtst = _libxtst()
+    conexion = x.XOpenDisplay(display.encode())
+    if not conexion:
+        raise RuntimeError(f"no se pudo abrir la pantalla {display}")
+    try:
+        mapa = (ctypes.c_char * 32)()
+        x.XQueryKeymap(conexion, mapa)
+        pulsadas = [byte * 8 + bit for byte, valor in enumerate(mapa.raw)
+                    for bit in range(8) if valor & (1 << bit)]
+        _ERRORES_DE_X.clear()
+        for codigo in pulsadas:
+            xtst.XTestFakeKeyEvent(conexion, codigo, 0, 0)
+        x.XSync(conexion, 0)
+        if _ERRORES_DE_X:
+            raise RuntimeError(f"error de X al soltar las teclas {pulsadas}: {_ERRORES_DE_X}")
+        return pulsadas
+    finally:
+        x.XCloseDisplay(conexion)
+
+
+def _libxtst():
+    nombre = ctypes.util.find_library("Xtst") or "libXtst.so.6"
+    xtst = ctypes.CDLL(nombre)
+    xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                       ctypes.c_ulong]
+    return xtst
 
 
 # --- WM_DELETE_WINDOW through libX11 -------------------------------------------------------
@@ -175,9 +221,40 @@ _CLIENT_MESSAGE = 33
 _NO_EVENT_MASK = 0
 
 
+_ERRORES_DE_X = []  # (error_code, resourceid) of each X error since the last _hablar_con_x
+_BAD_WINDOW = 3
+
+
+class _XErrorEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("display", ctypes.c_void_p),
+                ("resourceid", ctypes.c_ulong), ("serial", ctypes.c_ulong),
+                ("error_code", ctypes.c_ubyte), ("request_code", ctypes.c_ubyte),
+                ("minor_code", ctypes.c_ubyte)]
+
+
+_MANEJADOR_DE_ERRORES = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p,
+                                         ctypes.POINTER(_XErrorEvent))
+
+
+@_MANEJADOR_DE_ERRORES
+def _anotar_error(_conexion, error):
+    # Xlib's own handler ends the whole process on any error, the test run with it.
+    _ERRORES_DE_X.append((error.contents.error_code, error.contents.resourceid))
+    return 0
+
+
+_libx11_cargada = None
+
+
 def _libx11():
+    global _libx11_cargada
+    if _libx11_cargada is not None:
+        return _libx11_cargada
     nombre = ctypes.util.find_library("X11") or "libX11.so.6"
     x = ctypes.CDLL(nombre)
+    x.XSetErrorHandler.restype = ctypes.c_void_p
+    x.XSetErrorHandler.argtypes = [_MANEJADOR_DE_ERRORES]
+    x.XSetErrorHandler(_anotar_error)
     x.XOpenDisplay.restype = ctypes.c_void_p
     x.XOpenDisplay.argtypes = [ctypes.c_char_p]
     x.XInternAtom.restype = ctypes.c_ulong
@@ -186,16 +263,9 @@ def _libx11():
                              ctypes.POINTER(_XEvent)]
     x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
     x.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    x.XSetErrorHandler.restype = ctypes.c_void_p
-    x.XSetErrorHandler.argtypes = [ctypes.c_void_p]
+    x.XQueryKeymap.argtypes = [ctypes.c_void_p, ctypes.c_char * 32]
+    _libx11_cargada = x
     return x
-
-
-# libX11's default error handler ends the process. A close request that arrives after the
-# window has gone (a second click on the close button while the first one closes it) fails
-# with BadWindow, which for a user is nothing at all: the handler ignores it.
-_ManejadorDeErrores = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
-_ignorar_errores_de_x = _ManejadorDeErrores(lambda _conexion, _error: 0)
 
 
 def _enviar_wm_delete_window(display, ventana):
@@ -203,7 +273,6 @@ def _enviar_wm_delete_window(display, ventana):
     conexion = x.XOpenDisplay(display.encode())
     if not conexion:
         raise RuntimeError(f"no se pudo abrir la pantalla {display}")
-    anterior = x.XSetErrorHandler(ctypes.cast(_ignorar_errores_de_x, ctypes.c_void_p))
     try:
         evento = _XEvent()
         evento.xclient.type = _CLIENT_MESSAGE
@@ -212,9 +281,13 @@ def _enviar_wm_delete_window(display, ventana):
         evento.xclient.format = 32
         evento.xclient.l[0] = x.XInternAtom(conexion, b"WM_DELETE_WINDOW", 0)
         evento.xclient.l[1] = 0  # CurrentTime
+        _ERRORES_DE_X.clear()
         if not x.XSendEvent(conexion, ventana, 0, _NO_EVENT_MASK, ctypes.byref(evento)):
             raise RuntimeError("XSendEvent falló")
         x.XSync(conexion, 0)
+        # A window that an earlier request has closed already has nothing left to close.
+        errores = [e for e in _ERRORES_DE_X if e != (_BAD_WINDOW, ventana)]
+        if errores:
+            raise RuntimeError(f"error de X al pedir el cierre de 0x{ventana:x}: {errores}")
     finally:
         x.XCloseDisplay(conexion)
-        x.XSetErrorHandler(anterior)
