@@ -428,16 +428,32 @@ CatalogoDePermisos catalogo_de_permisos() {
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+
+// A page may send a name of any length; the message carries a readable piece of it.
+std::string nombre_para_mostrar(std::string_view nombre) {
+  if (nombre.size() <= largo_maximo_de_nombre)
+    return std::string(nombre);
+  std::size_t corte = largo_mostrado_de_un_nombre_largo;
+  // Back to the start of a UTF-8 character: continuation bytes are 10xxxxxx.
+  while (corte > 0 && (static_cast<unsigned char>(nombre[corte]) & 0xC0) == 0x80)
+    --corte;
+  return std::string(nombre.substr(0, corte)) + "\u2026";
+}
+
+}  // namespace
+
 std::string Rechazo::mensaje() const {
+  const std::string nombre = nombre_para_mostrar(sujeto);
   switch (motivo) {
     case MotivoDeRechazo::no_permitido:
-      return "Command " + std::string(sujeto) + " not allowed by ACL";
+      return "Command " + nombre + " not allowed by ACL";
     case MotivoDeRechazo::facultad_no_encontrada:
-      return "plugin " + std::string(sujeto) + " not found";
+      return "plugin " + nombre + " not found";
     case MotivoDeRechazo::comando_no_encontrado:
-      return "Command " + std::string(sujeto) + " not found";
+      return "Command " + nombre + " not found";
   }
-  return "Command " + std::string(sujeto) + " not allowed by ACL";
+  return "Command " + nombre + " not allowed by ACL";
 }
 
 ConcesionesQueCoinciden Capacidades::comprobar_acceso(std::string_view comando,

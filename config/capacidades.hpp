@@ -434,11 +434,18 @@ enum class MotivoDeRechazo : std::uint8_t {
   comando_no_encontrado,   // "Command {} not found", the command name
 };
 
+// No command or facility name is longer than this; a longer one is refused like any name the
+// table does not hold, and shown cut short in the message.
+inline constexpr std::size_t largo_maximo_de_nombre = 256;
+inline constexpr std::size_t largo_mostrado_de_un_nombre_largo = 64;
+
 struct Rechazo {
   MotivoDeRechazo motivo;
   std::string_view sujeto;  // part of the name the call was decided for
 
-  // The reason with which the page's call is rejected.
+  // The reason with which the page's call is rejected. A subject longer than
+  // largo_maximo_de_nombre appears as its first largo_mostrado_de_un_nombre_largo bytes (never
+  // half a character) and "…".
   std::string mensaje() const;
 };
 

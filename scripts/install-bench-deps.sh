@@ -6,4 +6,5 @@ set -euo pipefail
 aqui=$(cd "$(dirname "$0")" && pwd)
 "$aqui/install-test-deps.sh"
 command -v node >/dev/null || "$aqui/install-deps.sh" nodejs
-exec "$aqui/install-deps.sh" clang libclang-rt-14-dev libbenchmark-dev valgrind
+exec "$aqui/install-deps.sh" clang libclang-rt-14-dev libbenchmark-dev valgrind \
+  rapidjson-dev libsimdjson-dev libjsoncpp-dev

@@ -60,6 +60,8 @@ class Json {
   // Adds or replaces a member of an object value.
   void poner(std::string_view nombre, Json valor);
 
+  // Always valid JSON: non-finite numbers are written as null, as JavaScript writes them, and
+  // a string that is not UTF-8 has its bad bytes replaced by U+FFFD.
   std::string serializar() const;
   JsonNode* nodo() const { return nodo_; }
 
@@ -68,20 +70,22 @@ class Json {
   JsonNode* nodo_;
 };
 
-// Nesting deeper than this is refused before parsing: the parser descends recursively, and a
-// page could otherwise send a text of nothing but brackets.
+// Nesting deeper than this is refused: a page could otherwise send a text of nothing but
+// brackets and make every later walk over the value deep.
 inline constexpr std::size_t profundidad_maxima_de_json = 64;
 
-// The depth of the deepest array or object in `texto`, found by a scan that knows strings and
-// escapes and nothing else; it stops counting once `limite` is passed.
-std::size_t profundidad_de_json(std::string_view texto, std::size_t limite);
-
-// Whether a string of `texto` holds the escape of U+0000. Strings reach C code as
-// NUL-terminated text, where such a character would silently cut them short.
-bool hay_nul_escapado(std::string_view texto);
-
-// Parses one JSON text. Fails with a message on bad syntax, on a text that is not UTF-8, on a
-// string holding U+0000 and on nesting deeper than profundidad_maxima_de_json.
+// Parses one JSON text by RFC 8259 and nothing more lenient: no comments, single quotes, hex
+// or leading zeros, no trailing commas, no second value. Fails with a message on bad syntax,
+// on a text or a decoded string or key that is not UTF-8 (a lone surrogate escape included),
+// on a string or key holding U+0000 (C code would see it cut short there), on a key given
+// twice in one object, on a number beyond the range of a double, and on nesting deeper than
+// profundidad_maxima_de_json. Integers that fit in 64 signed bits stay exact; larger ones are
+// read as the nearest double, as a page's own JSON.parse reads them.
 expected<Json, std::string> leer_json(std::string_view texto);
+
+// The top-level member "cmd" of an object text, when it is a string, read as strictly as
+// leer_json would and without reading what follows it. Nothing when the text is not an object,
+// has no such member before a syntax error or its end, or the member is not a string.
+std::optional<std::string> leer_comando_sin_leer_el_resto(std::string_view texto);
 
 }  // namespace velmor::shell

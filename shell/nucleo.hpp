@@ -78,6 +78,8 @@ struct RegistroDeVentana {
   // The token the document in the main frame drew for itself, as it announced it to the
   // bridge; empty from a commit until the new document announces itself.
   std::string documento_principal;
+  // Whether that document is a page of the private origin, as it announced itself.
+  bool principal_es_local = false;
   std::vector<Conexion> conexiones;
   bool liberada = false;  // released from the registry slot; closing is under way
   Nucleo* nucleo = nullptr;

@@ -34,6 +34,10 @@ constexpr const char* guion_de_la_pagina = R"JS((() => {
   const tomar = Map.prototype.get;
   const guardar = Map.prototype.set;
   const quitar = Map.prototype.delete;
+  const buscar = RegExp.prototype.exec;
+  const aNumero = Number;
+  // The shell writes the call's number first in every answer.
+  const cabeza = /^\{"id":([1-9][0-9]{0,14})[,}]/;
   let siguiente = 0;
   const invocar = function (comando, argumentos) {
     return new Promesa((resolver, rechazar) => {
@@ -53,7 +57,15 @@ constexpr const char* guion_de_la_pagina = R"JS((() => {
     const texto = evento.detail;
     if (typeof texto !== 'string') return;
     let respuesta;
-    try { respuesta = deTexto(texto); } catch (e) { return; }
+    try {
+      respuesta = deTexto(texto);
+    } catch (e) {
+      // An answer that cannot be read still settles its call, as a rejection.
+      const numero = buscar.call(cabeza, texto);
+      if (numero === null) return;
+      respuesta = { id: aNumero(numero[1]), ok: false,
+                    error: 'the answer cannot be read: ' + e.message };
+    }
     if (respuesta === null || typeof respuesta !== 'object') return;
     const pendiente = tomar.call(pendientes, respuesta.id);
     if (pendiente === undefined) return;
@@ -82,6 +94,8 @@ constexpr const char* plantilla_del_mundo_propio = R"JS((() => {
   const canal = window.webkit.messageHandlers.puente;
   const limite = @LIMITE@;
   const mensajeDeTamano = @TAMANO@;
+  const origenPrivado = @ORIGEN@;
+  const comandoDelCanal = @CANAL@;
   const azar = new Uint8Array(16);
   crypto.getRandomValues(azar);
   const documento = Array.from(azar, (b) => b.toString(16).padStart(2, '0')).join('');
@@ -90,10 +104,16 @@ constexpr const char* plantilla_del_mundo_propio = R"JS((() => {
     window.dispatchEvent(new CustomEvent('velmor:respuesta', { detail: texto }));
   const rechazar = (id, mensaje) => responder(JSON.stringify({ id, ok: false, error: mensaje }));
   // The main frame's document makes itself known before any page script runs, so that the shell
-  // can tell its calls from those of the document it replaced.
+  // can tell its calls from those of the document it replaced, and knows whether the window
+  // shows a page of the private origin. A document the back-forward cache brings back runs no
+  // script again: it makes itself known anew when it is shown. The listener is the first on
+  // the window and captures, so no page listener runs before it.
+  const anunciar = () => canal.postMessage({ anuncio: true, origen: self.origin,
+                                             direccion: location.href, principal, documento })
+    .catch(() => {});
   if (principal) {
-    canal.postMessage({ anuncio: true, origen: self.origin, direccion: location.href, principal,
-                        documento }).catch(() => {});
+    anunciar();
+    window.addEventListener('pageshow', (evento) => { if (evento.persisted) anunciar(); }, true);
   }
   window.addEventListener('velmor:llamada', (evento) => {
     const texto = evento.detail;
@@ -102,8 +122,31 @@ constexpr const char* plantilla_del_mundo_propio = R"JS((() => {
     if (cabeza === null) return;
     const id = Number(cabeza[1]);
     if (texto.length > limite) { rechazar(id, mensajeDeTamano); return; }
-    canal.postMessage({ origen: self.origin, direccion: location.href, principal, documento,
-                        mensaje: texto })
+    const datos = { origen: self.origin, direccion: location.href, principal, documento };
+    if (self.origin === origenPrivado) {
+      datos.mensaje = texto;
+    } else {
+      // A frame outside the private origin can reach the channel command and nothing else, so
+      // the text of any other call stays here and only its name crosses to the shell, which
+      // decides on it: a page sending megabytes of calls costs the shell nothing to refuse. The
+      // name is read off the head of the text as the page's entry writes it, or else parsed.
+      let nombre = /^\{"id":[1-9][0-9]{0,14},"cmd":"([^"\\]{0,256})"[,}]/.exec(texto);
+      if (nombre !== null) {
+        datos.comando = nombre[1];
+      } else {
+        try {
+          const leida = JSON.parse(texto);
+          datos.comando = leida !== null && typeof leida.cmd === 'string' ? leida.cmd : null;
+        } catch (e) {
+          datos.ilegible = true;
+        }
+      }
+      if (datos.comando === comandoDelCanal) {
+        delete datos.comando;
+        datos.mensaje = texto;
+      }
+    }
+    canal.postMessage(datos)
       .then((valor) => {
         if (typeof valor !== 'string') { rechazar(id, 'the window is closing'); return; }
         responder('{"id":' + id + ',"ok":true,"valor":' + valor + '}');
@@ -123,9 +166,18 @@ std::string reemplazar(std::string texto, std::string_view marca, std::string_vi
 }
 
 const std::string& guion_del_mundo_propio() {
-  static const std::string guion = reemplazar(
-      reemplazar(plantilla_del_mundo_propio, "@LIMITE@", std::to_string(tamano_maximo_de_llamada)),
-      "@TAMANO@", Json::texto(mensaje_de_tamano).serializar());
+  static const std::string guion = [] {
+    std::string texto = plantilla_del_mundo_propio;
+    const std::pair<std::string_view, std::string> valores[] = {
+        {"@LIMITE@", std::to_string(tamano_maximo_de_llamada)},
+        {"@TAMANO@", Json::texto(mensaje_de_tamano).serializar()},
+        {"@ORIGEN@", Json::texto(config::origen_privado).serializar()},
+        {"@CANAL@", Json::texto(config::comando_de_datos_del_canal).serializar()},
+    };
+    for (const auto& [marca, valor] : valores)
+      texto = reemplazar(std::move(texto), marca, valor);
+    return texto;
+  }();
   return guion;
 }
 
@@ -148,15 +200,20 @@ void anadir_guion(WebKitUserContentManager* contenido, const char* texto,
   webkit_user_script_unref(guion);
 }
 
-// A property of the message as text; the shell's world always sends strings and booleans.
+// A property of the message as text; the shell's world always sends strings and booleans. The
+// text is taken whole, with any U+0000 in it, which the readers then refuse: read as a C
+// string it would end there, and the shell would read less than the page sent.
 std::optional<std::string> propiedad_de_texto(JSCValue* objeto, const char* nombre) {
   JSCValue* valor = jsc_value_object_get_property(objeto, nombre);
   std::optional<std::string> texto;
   if (valor != nullptr && jsc_value_is_string(valor)) {
-    char* crudo = jsc_value_to_string(valor);
-    if (crudo != nullptr)
-      texto = std::string(crudo);
-    g_free(crudo);
+    GBytes* bytes = jsc_value_to_string_as_bytes(valor);
+    if (bytes != nullptr) {
+      gsize largo = 0;
+      const auto* datos = static_cast<const char*>(g_bytes_get_data(bytes, &largo));
+      texto = std::string(datos == nullptr ? "" : datos, largo);
+      g_bytes_unref(bytes);
+    }
   }
   if (valor != nullptr)
     g_object_unref(valor);
@@ -172,7 +229,8 @@ bool propiedad_booleana(JSCValue* objeto, const char* nombre) {
   return resultado;
 }
 
-void anunciar_documento(RegistroDeVentana& ventana, const std::string& documento);
+void anunciar_documento(RegistroDeVentana& ventana, const std::string& documento,
+                        const config::Origen& origen);
 
 gboolean al_recibir_llamada(WebKitUserContentManager* /*contenido*/, JSCValue* valor,
                             WebKitScriptMessageReply* respuesta, gpointer datos) {
@@ -186,13 +244,24 @@ gboolean al_recibir_llamada(WebKitUserContentManager* /*contenido*/, JSCValue* v
       const auto direccion = propiedad_de_texto(valor, "direccion");
       const auto documento = propiedad_de_texto(valor, "documento");
       const auto mensaje = propiedad_de_texto(valor, "mensaje");
-      if (documento && propiedad_booleana(valor, "anuncio")) {
+      if (documento && origen && direccion && propiedad_booleana(valor, "anuncio")) {
         if (propiedad_booleana(valor, "principal"))
-          anunciar_documento(*ventana, *documento);
+          anunciar_documento(*ventana, *documento, clasificar_llamada(*origen, *direccion));
         resultado = std::string("null");
-      } else if (origen && direccion && documento && mensaje) {
+      } else if (origen && direccion && documento) {
+        const auto comando = propiedad_de_texto(valor, "comando");
         DatosDeLlamada llamada{*origen, *direccion, *documento,
-                               propiedad_booleana(valor, "principal"), *mensaje};
+                               propiedad_booleana(valor, "principal")};
+        if (mensaje) {
+          llamada.mensaje = *mensaje;
+          llamada.contenido = Contenido::texto;
+        } else if (comando) {
+          llamada.contenido = Contenido::nombre;
+          llamada.comando = *comando;
+        } else {
+          llamada.contenido =
+              propiedad_booleana(valor, "ilegible") ? Contenido::ilegible : Contenido::sin_nombre;
+        }
         resultado = atender_llamada(*ventana->nucleo, *ventana, llamada);
       }
     }
@@ -225,8 +294,10 @@ void olvidar_documento(RegistroDeVentana& ventana) {
 // WebKit reports a main-frame commit before the new document's first message, so the token
 // cleared at the commit is set again by the document that follows it. What was kept for the
 // window between the two belonged to the document that went.
-void anunciar_documento(RegistroDeVentana& ventana, const std::string& documento) {
+void anunciar_documento(RegistroDeVentana& ventana, const std::string& documento,
+                        const config::Origen& origen) {
   ventana.documento_principal = documento;
+  ventana.principal_es_local = origen.tipo == config::TipoDeOrigen::local;
   olvidar_documento(ventana);
 }
 
@@ -235,6 +306,7 @@ void al_cambiar_carga(WebKitWebView* /*vista*/, WebKitLoadEvent evento, gpointer
     return;
   auto* ventana = static_cast<RegistroDeVentana*>(datos);
   ventana->documento_principal.clear();
+  ventana->principal_es_local = false;
   olvidar_documento(*ventana);
 }
 
@@ -242,6 +314,7 @@ gboolean al_terminar_proceso_web(WebKitWebView* /*vista*/,
                                  WebKitWebProcessTerminationReason /*motivo*/, gpointer datos) {
   auto* ventana = static_cast<RegistroDeVentana*>(datos);
   ventana->documento_principal.clear();
+  ventana->principal_es_local = false;
   olvidar_documento(*ventana);
   return FALSE;
 }
@@ -260,13 +333,9 @@ expected<MensajeDelPuente, std::string> leer_mensaje(std::string_view texto) {
   if (!comando || !comando->es_texto()) {
     return unexpected(std::string("the call names no command: `cmd` must be a string"));
   }
+  // An empty or overlong name is refused by the capability check, like any other name it
+  // does not grant.
   MensajeDelPuente mensaje{comando->como_texto(), Json::objeto({})};
-  if (mensaje.comando.empty())
-    return unexpected(std::string("the command name is empty"));
-  if (mensaje.comando.size() > largo_maximo_de_comando) {
-    return unexpected("the command name is longer than " + std::to_string(largo_maximo_de_comando) +
-                      " bytes");
-  }
   if (auto argumentos = json->miembro("args")) {
     if (!argumentos->es_objeto())
       return unexpected(std::string("`args` must be a JSON object"));
@@ -285,35 +354,75 @@ config::Origen clasificar_llamada(std::string_view origen_del_documento,
                                    direccion);
 }
 
+config::Origen clasificar_en_la_ventana(const RegistroDeVentana& ventana,
+                                        const DatosDeLlamada& datos) {
+  config::Origen origen = clasificar_llamada(datos.origen, datos.direccion);
+  // A frame of the private origin has the standing of a local page only while the window's
+  // main frame shows a page of that origin too: inside the web application's page it is as
+  // remote as the page around it.
+  if (!datos.principal && !ventana.principal_es_local)
+    origen.tipo = config::TipoDeOrigen::remoto;
+  return origen;
+}
+
 expected<std::string, std::string> atender_llamada(Nucleo& nucleo, RegistroDeVentana& ventana,
                                                    const DatosDeLlamada& datos) {
-  auto mensaje = leer_mensaje(datos.mensaje);
-  if (!mensaje)
-    return unexpected(mensaje.error());
+  if (datos.mensaje.size() > tamano_maximo_de_llamada)
+    return unexpected(mensaje_de_tamano);
   // A call of a main-frame document that has been replaced (its web process may deliver it
   // late) reaches nothing: its answer would have nobody to go to, and what it asked for
   // would outlive it.
   if (datos.principal && datos.documento != ventana.documento_principal) {
     return unexpected(std::string("the page that made this call is no longer shown"));
   }
-
-  const config::Origen origen = clasificar_llamada(datos.origen, datos.direccion);
-  const std::string& nombre = mensaje->comando;
-  // The window's web view carries the window's label: one web view per window.
-  const std::string_view etiqueta = ventana.etiqueta;
   const auto& capacidades = nucleo.contexto().capacidades;
-  if (!capacidades) {
-    // Without a capability set nothing is granted.
-    return unexpected(config::Rechazo{config::MotivoDeRechazo::no_permitido, nombre}.mensaje());
-  }
+  const std::string_view etiqueta = ventana.etiqueta;
+  // The window's web view carries the window's label: one web view per window.
+  const config::Origen origen = clasificar_en_la_ventana(ventana, datos);
   const auto registrada = [&nucleo](std::string_view facultad) {
     return nucleo.facultad(facultad) != nullptr;
   };
-  const config::DecisionDeLlamada decision =
-      capacidades->decidir_llamada(nombre, etiqueta, etiqueta, origen, registrada);
-  if (const auto* rechazo = std::get_if<config::Rechazo>(&decision)) {
-    return unexpected(rechazo->mensaje());
+  const auto decidir = [&](std::string_view nombre) -> config::DecisionDeLlamada {
+    if (!capacidades) {
+      // Without a capability set nothing is granted.
+      return config::Rechazo{config::MotivoDeRechazo::no_permitido, nombre};
+    }
+    return capacidades->decidir_llamada(nombre, etiqueta, etiqueta, origen, registrada);
+  };
+
+  // Only the name came: a frame outside the private origin, which can call nothing but the
+  // channel command, kept the rest.
+  switch (datos.contenido) {
+    case Contenido::texto:
+      break;
+    case Contenido::ilegible:
+      return unexpected(std::string("the call is not valid JSON"));
+    case Contenido::sin_nombre:
+      return unexpected(std::string("the call names no command: `cmd` must be a string"));
+    case Contenido::nombre: {
+      const auto decision = decidir(datos.comando);
+      if (const auto* rechazo = std::get_if<config::Rechazo>(&decision))
+        return unexpected(rechazo->mensaje());
+      return unexpected(std::string("the call's arguments did not reach the shell"));
+    }
   }
+
+  // Whether a call passes depends on its name alone, so a call that is refused is refused
+  // before the rest of a text that may be a megabyte long is read: a private frame inside a
+  // remote page, or a local page calling what it is not granted.
+  if (const auto nombre = leer_comando_sin_leer_el_resto(datos.mensaje)) {
+    const auto decision = decidir(*nombre);
+    if (const auto* rechazo = std::get_if<config::Rechazo>(&decision))
+      return unexpected(rechazo->mensaje());
+  }
+
+  auto mensaje = leer_mensaje(datos.mensaje);
+  if (!mensaje)
+    return unexpected(mensaje.error());
+  const std::string& nombre = mensaje->comando;
+  const auto decision = decidir(nombre);
+  if (const auto* rechazo = std::get_if<config::Rechazo>(&decision))
+    return unexpected(rechazo->mensaje());
   const auto& pasar = std::get<config::PasarALaFacultad>(decision);
   Facultad* facultad = nucleo.facultad(pasar.facultad);
   ContextoDeLlamada llamada{nucleo, ventana, nombre, origen, datos.principal, datos.documento};

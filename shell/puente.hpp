@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -25,8 +26,6 @@ struct RegistroDeVentana;
 
 // A call's JSON text may be at most this long; a larger one is refused unread.
 inline constexpr std::size_t tamano_maximo_de_llamada = 1024 * 1024;
-// Command names longer than this are malformed whatever they say.
-inline constexpr std::size_t largo_maximo_de_comando = 256;
 
 // The name of the message handler in the shell's script world.
 inline constexpr const char* canal_del_puente = "puente";
@@ -54,14 +53,30 @@ expected<MensajeDelPuente, std::string> leer_mensaje(std::string_view texto);
 config::Origen clasificar_llamada(std::string_view origen_del_documento,
                                   std::string_view direccion);
 
+// What of a call's text reaches the shell. A frame outside the private origin can call nothing
+// but the channel command, so for any other call the shell's world sends only the name.
+enum class Contenido : std::uint8_t {
+  texto,       // the whole text
+  nombre,      // only the command name
+  sin_nombre,  // the text is JSON, but names no command
+  ilegible,    // the text is not JSON
+};
+
 // What the shell's script world sends for one call.
 struct DatosDeLlamada {
   std::string_view origen;     // self.origin
   std::string_view direccion;  // location.href
   std::string_view documento;  // a token the world drew for its document
   bool principal = false;      // the frame is the window's main frame
-  std::string_view mensaje;    // the page's text, unread
+  std::string_view mensaje;    // the page's text, unread, with Contenido::texto
+  Contenido contenido = Contenido::texto;
+  std::string_view comando;  // with Contenido::nombre
 };
+
+// How a call stands in its window: its own frame's classification, made remote for a frame
+// other than the main one while the main frame shows no page of the private origin.
+config::Origen clasificar_en_la_ventana(const RegistroDeVentana& ventana,
+                                        const DatosDeLlamada& datos);
 
 // Checks one call and runs it: the answer's JSON text, or the rejection message.
 expected<std::string, std::string> atender_llamada(Nucleo& nucleo, RegistroDeVentana& ventana,

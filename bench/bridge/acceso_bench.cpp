@@ -83,6 +83,30 @@ void BM_leer_mensaje(benchmark::State& estado) {
 }
 BENCHMARK(BM_leer_mensaje);
 
+// A call just under the size limit, its name first as pages send it: read whole, and read only
+// as far as its name, which is what a remote page's call costs.
+const std::string& llamada_de_1_mib() {
+  static const std::string texto = [] {
+    std::string t = R"({"id":12,"cmd":"plugin:app|version","args":{"relleno":")";
+    t.append(velmor::shell::tamano_maximo_de_llamada - t.size() - 8, 'x');
+    return t + "\"}}";
+  }();
+  return texto;
+}
+
+void BM_leer_mensaje_de_1_MiB(benchmark::State& estado) {
+  for (auto _ : estado)
+    benchmark::DoNotOptimize(velmor::shell::leer_mensaje(llamada_de_1_mib()));
+}
+BENCHMARK(BM_leer_mensaje_de_1_MiB);
+
+void BM_leer_solo_el_comando_de_1_MiB(benchmark::State& estado) {
+  for (auto _ : estado) {
+    benchmark::DoNotOptimize(velmor::shell::leer_comando_sin_leer_el_resto(llamada_de_1_mib()));
+  }
+}
+BENCHMARK(BM_leer_solo_el_comando_de_1_MiB);
+
 std::string modelo_de_cpu() {
   std::ifstream cpuinfo("/proc/cpuinfo");
   std::string linea;

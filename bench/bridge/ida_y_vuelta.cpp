@@ -5,8 +5,11 @@
 // Xvfb).
 #include <webkit/webkit.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <string_view>
 
 #include "paginas_de_bench_del_puente.hpp"
@@ -20,16 +23,61 @@ void al_cambiar_titulo(WebKitWebView* vista, GParamSpec* /*propiedad*/, gpointer
   constexpr std::string_view marca = "resultado:";
   if (titulo == nullptr || std::string_view(titulo).rfind(marca, 0) != 0)
     return;
-  std::printf("%s\n", titulo + marca.size());
-  std::fflush(stdout);
+  // Into the file named by VELMOR_FIGURAS when it is set: other processes of the session may
+  // write into the same standard output, in the middle of a long line.
+  const char* destino = g_getenv("VELMOR_FIGURAS");
+  FILE* salida = destino != nullptr ? std::fopen(destino, "w") : stdout;
+  if (salida == nullptr)
+    salida = stdout;
+  std::fprintf(salida, "%s\n", titulo + marca.size());
+  std::fflush(salida);
+  if (salida != stdout)
+    std::fclose(salida);
   static_cast<velmor::shell::Nucleo*>(datos)->salir_ahora();
 }
 
+// How long the main loop cannot run: a ticker due every millisecond notes how late each tick
+// comes, between the page's 'inicio' and 'fin'.
+struct Parada {
+  gint64 anterior = 0;
+  gint64 maxima_us = 0;
+  gint64 bloqueado_us = 0;
+  bool midiendo = false;
+};
+Parada parada;
+
+gboolean al_tic(gpointer /*datos*/) {
+  const gint64 ahora = g_get_monotonic_time();
+  if (parada.midiendo && parada.anterior != 0) {
+    const gint64 hueco = ahora - parada.anterior;
+    parada.maxima_us = std::max(parada.maxima_us, hueco);
+    // A tick up to 2 ms apart is the loop keeping up; the rest of a longer gap is the stall.
+    if (hueco > 2000)
+      parada.bloqueado_us += hueco - 1000;
+  }
+  parada.anterior = ahora;
+  return G_SOURCE_CONTINUE;
+}
+
 // The floor: WebKit's own message round trip, to a handler in the page's world that answers at
-// once, measured by the same page in the same run.
+// once, measured by the same page in the same run. It also starts and stops the stall
+// measurement.
 gboolean al_recibir_en_el_suelo(WebKitUserContentManager* /*contenido*/, JSCValue* valor,
                                 WebKitScriptMessageReply* respuesta, gpointer /*datos*/) {
-  JSCValue* uno = jsc_value_new_string(jsc_value_get_context(valor), "1");
+  std::string texto = "1";
+  if (jsc_value_is_string(valor)) {
+    char* orden = jsc_value_to_string(valor);
+    if (std::strcmp(orden, "inicio") == 0) {
+      parada = Parada{};
+      parada.midiendo = true;
+    } else if (std::strcmp(orden, "fin") == 0) {
+      parada.midiendo = false;
+      texto = "{\"parada_maxima_ms\":" + std::to_string(parada.maxima_us / 1000.0) +
+              ",\"parada_total_ms\":" + std::to_string(parada.bloqueado_us / 1000.0) + "}";
+    }
+    g_free(orden);
+  }
+  JSCValue* uno = jsc_value_new_string(jsc_value_get_context(valor), texto.c_str());
   webkit_script_message_reply_return_value(respuesta, uno);
   g_object_unref(uno);
   return TRUE;
@@ -47,6 +95,7 @@ int main() {
             registro.contenido.get(), "suelo", nullptr);
         g_signal_connect(registro.contenido.get(), "script-message-with-reply-received::suelo",
                          G_CALLBACK(al_recibir_en_el_suelo), nullptr);
+        g_timeout_add(1, al_tic, nullptr);
         g_timeout_add_seconds(
             300,
             [](gpointer) -> gboolean {

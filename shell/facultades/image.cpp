@@ -1,19 +1,24 @@
 // The image facility: images as resources.
 //
-//   new {rgba: [0..255], width, height} → the resource number; rgba holds width*height*4 bytes
+//   new {rgba, width, height}           → the resource number; rgba holds width*height*4 bytes,
+//                                         as a list of numbers 0..255 or as base64 text
 //   from_bytes {bytes: [0..255]}        → the resource number of the decoded PNG or JPEG
 //   from_path {path}                    → the same for a file, by absolute path; local pages
 //                                         only, even if a grant ever said otherwise
-//   rgba {rid}                          → [0..255], rows top to bottom
+//   rgba {rid}                          → the pixels as base64 text, rows top to bottom
 //   size {rid}                          → {width, height}
 //
 // Only PNG and JPEG are decoded, recognised by their signatures, and an image is measured
 // before it is decoded, so neither a huge picture nor an unexpected format reaches a decoder.
+// A window's images share one byte budget (bytes_por_ventana); pixels travel as base64 text,
+// a third larger than the bytes, where a list would be one JSON value per byte.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "shell/facultades/argumentos.hpp"
@@ -34,8 +39,13 @@ constexpr std::array<Formato, 2> formatos = {{
     {"jpeg", std::string_view("\xFF\xD8\xFF", 3)},
 }};
 
+// Whether the window has room for so many more bytes of pixels.
+using Presupuesto = std::function<expected<void, std::string>(std::uint64_t)>;
+
 struct Medida {
+  const Presupuesto* presupuesto = nullptr;
   bool demasiado_grande = false;
+  std::string sin_sitio;  // why the window has no room for it
 };
 
 void al_conocer_tamano(GdkPixbufLoader* cargador, gint ancho, gint alto, gpointer datos) {
@@ -44,12 +54,17 @@ void al_conocer_tamano(GdkPixbufLoader* cargador, gint ancho, gint alto, gpointe
                               static_cast<std::uint64_t>(alto > 0 ? alto : 0) * 4;
   if (ancho <= 0 || alto <= 0 || bytes > bytes_maximos_de_imagen) {
     medida->demasiado_grande = true;
-    // A zero size makes the loader stop before it allocates the pixels.
-    gdk_pixbuf_loader_set_size(cargador, 0, 0);
+  } else if (auto cabe = (*medida->presupuesto)(bytes); !cabe) {
+    medida->sin_sitio = std::move(cabe).error();
+  } else {
+    return;
   }
+  // A zero size makes the loader stop before it allocates the pixels.
+  gdk_pixbuf_loader_set_size(cargador, 0, 0);
 }
 
-expected<std::shared_ptr<Imagen>, std::string> decodificar(std::string_view bytes) {
+expected<std::shared_ptr<Imagen>, std::string> decodificar(std::string_view bytes,
+                                                           const Presupuesto& presupuesto) {
   const Formato* formato = nullptr;
   for (const Formato& f : formatos) {
     if (bytes.starts_with(f.firma))
@@ -65,7 +80,7 @@ expected<std::shared_ptr<Imagen>, std::string> decodificar(std::string_view byte
     g_clear_error(&error);
     return unexpected("the image cannot be decoded here: " + mensaje);
   }
-  Medida medida;
+  Medida medida{&presupuesto};
   g_signal_connect(cargador, "size-prepared", G_CALLBACK(al_conocer_tamano), &medida);
   const bool escrito = gdk_pixbuf_loader_write(
       cargador, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), &error);
@@ -78,6 +93,10 @@ expected<std::shared_ptr<Imagen>, std::string> decodificar(std::string_view byte
     g_object_unref(cargador);
     return unexpected("the image is larger than " + std::to_string(bytes_maximos_de_imagen) +
                       " bytes of pixels");
+  }
+  if (!medida.sin_sitio.empty()) {
+    g_object_unref(cargador);
+    return unexpected(std::move(medida.sin_sitio));
   }
   if (!escrito || !cerrado || leido == nullptr) {
     g_object_unref(cargador);
@@ -105,6 +124,28 @@ expected<std::shared_ptr<Imagen>, std::string> decodificar(std::string_view byte
   return imagen;
 }
 
+// Strict base64 (RFC 4648, padded, no line breaks): GLib's own decoder skips what it does not
+// know, so a mistyped text would become other pixels.
+expected<std::vector<std::uint8_t>, std::string> de_base64(const std::string& texto) {
+  const auto es_del_alfabeto = [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+           c == '/';
+  };
+  const std::size_t relleno = texto.ends_with("==") ? 2 : texto.ends_with('=') ? 1 : 0;
+  if (texto.size() % 4 != 0 ||
+      !std::all_of(texto.begin(), texto.end() - static_cast<std::ptrdiff_t>(relleno),
+                   es_del_alfabeto)) {
+    return unexpected(std::string("base64 text was expected"));
+  }
+  std::vector<std::uint8_t> bytes;
+  if (texto.empty())
+    return bytes;
+  gsize largo = 0;
+  g_autofree guchar* crudo = g_base64_decode(texto.c_str(), &largo);
+  bytes.assign(crudo, crudo + largo);
+  return bytes;
+}
+
 Json numero_de_recurso(std::uint32_t id) {
   return Json::entero(id);
 }
@@ -122,6 +163,12 @@ class FacultadDeImagenes final : public Facultad {
   }
 
  private:
+  Presupuesto presupuesto(ContextoDeLlamada& llamada) const {
+    return [this, &llamada](std::uint64_t bytes) {
+      return recursos_->caben(llamada.ventana.etiqueta, bytes);
+    };
+  }
+
   ResultadoDeComando guardar(std::shared_ptr<Imagen> imagen, ContextoDeLlamada& llamada) {
     auto id = recursos_->agregar(std::move(imagen), llamada.ventana.etiqueta);
     if (!id)
@@ -136,23 +183,32 @@ class FacultadDeImagenes final : public Facultad {
     if (bytes > bytes_maximos_de_imagen) {
       return unexpected(args.error("width", "the image would be too large"));
     }
-    VELMOR_TOMAR(pixeles, args.lista_de_enteros("rgba", 0, 255));
-    if (pixeles.size() != bytes) {
-      return unexpected(args.error("rgba", "width * height * 4 = " + std::to_string(bytes) +
-                                               " bytes were expected, not " +
-                                               std::to_string(pixeles.size())));
-    }
+    if (auto cabe = recursos_->caben(llamada.ventana.etiqueta, bytes); !cabe)
+      return unexpected(std::move(cabe).error());
     auto imagen = std::make_shared<Imagen>();
     imagen->ancho = static_cast<std::uint32_t>(ancho);
     imagen->alto = static_cast<std::uint32_t>(alto);
-    imagen->rgba.assign(pixeles.begin(), pixeles.end());
+    if (const auto texto = args.miembro("rgba"); texto && texto->es_texto()) {
+      auto decodificados = de_base64(texto->como_texto());
+      if (!decodificados)
+        return unexpected(args.error("rgba", decodificados.error()));
+      imagen->rgba = std::move(*decodificados);
+    } else {
+      VELMOR_TOMAR(pixeles, args.lista_de_enteros("rgba", 0, 255));
+      imagen->rgba.assign(pixeles.begin(), pixeles.end());
+    }
+    if (imagen->rgba.size() != bytes) {
+      return unexpected(args.error("rgba", "width * height * 4 = " + std::to_string(bytes) +
+                                               " bytes were expected, not " +
+                                               std::to_string(imagen->rgba.size())));
+    }
     return guardar(std::move(imagen), llamada);
   }
 
   ResultadoDeComando de_bytes(const Argumentos& args, ContextoDeLlamada& llamada) {
     VELMOR_TOMAR(lista, args.lista_de_enteros("bytes", 0, 255));
     const std::string bytes(lista.begin(), lista.end());
-    auto imagen = decodificar(bytes);
+    auto imagen = decodificar(bytes, presupuesto(llamada));
     if (!imagen)
       return unexpected(imagen.error());
     return guardar(std::move(*imagen), llamada);
@@ -185,7 +241,7 @@ class FacultadDeImagenes final : public Facultad {
       return unexpected(ruta + " is larger than " + std::to_string(bytes_maximos_de_fichero) +
                         " bytes");
     }
-    auto imagen = decodificar(std::string_view(contenido, largo));
+    auto imagen = decodificar(std::string_view(contenido, largo), presupuesto(llamada));
     if (!imagen)
       return unexpected(imagen.error());
     return guardar(std::move(*imagen), llamada);
@@ -205,11 +261,8 @@ class FacultadDeImagenes final : public Facultad {
 
   ResultadoDeComando pixeles(const Argumentos& args, ContextoDeLlamada& llamada) {
     VELMOR_TOMAR(imagen, imagen_de(args, llamada));
-    std::vector<Json> bytes;
-    bytes.reserve(imagen->rgba.size());
-    for (std::uint8_t b : imagen->rgba)
-      bytes.push_back(Json::entero(b));
-    return Json::lista(std::move(bytes));
+    g_autofree char* texto = g_base64_encode(imagen->rgba.data(), imagen->rgba.size());
+    return Json::texto(texto);
   }
 
   ResultadoDeComando tamano(const Argumentos& args, ContextoDeLlamada& llamada) {

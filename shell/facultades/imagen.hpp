@@ -13,6 +13,7 @@ class Imagen final : public Recurso {
   std::uint32_t ancho = 0;
   std::uint32_t alto = 0;
   std::vector<std::uint8_t> rgba;  // ancho * alto * 4
+  std::uint64_t bytes() const override { return rgba.size(); }
 };
 
 // One image may hold at most this many pixel bytes; a larger one is refused before it is

@@ -27,6 +27,8 @@
 #include <array>
 #include <cctype>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -275,6 +277,7 @@ class FacultadDeMenus final : public Facultad {
   expected<void, Error> iniciar(Nucleo& nucleo) override {
     nucleo_ = &nucleo;
     recursos_ = &tabla_de_recursos(nucleo);
+    recursos_->al_quitar([this] { recoger(); });
     return {};
   }
   ResultadoDeComando invocar(std::string_view comando, const Json& argumentos,
@@ -425,7 +428,7 @@ class FacultadDeMenus final : public Facultad {
     if (!id)
       return unexpected(id.error());
     elemento->identificador = identificador.value_or(std::to_string(*id));
-    registrar_atajo(*elemento);
+    recoger();
     return Json::lista({Json::entero(*id), Json::texto(elemento->identificador)});
   }
 
@@ -667,7 +670,6 @@ class FacultadDeMenus final : public Facultad {
       gtk = std::move(*leido);
     }
     e->atajo = std::move(gtk);
-    registrar_atajo(*e);
     refrescar();
     return Json::nulo();
   }
@@ -810,12 +812,66 @@ class FacultadDeMenus final : public Facultad {
 
   // --- models, actions and the menu bar --------------------------------------------------
 
-  void registrar_atajo(const Elemento& e) {
-    if (e.clase == Clase::predefinido)
-      return;
-    const std::string accion = std::string(grupo_de_acciones) + "." + e.nombre_de_accion();
-    const char* atajos[] = {e.atajo.empty() ? nullptr : e.atajo.c_str(), nullptr};
-    gtk_application_set_accels_for_action(nucleo_->aplicacion(), accion.c_str(), atajos);
+  // An item has its accelerator and its action only while a menu holds it: a menu that is shown
+  // or still open as a resource, at any depth below it. An item removed from its menu, or whose
+  // menu was closed or replaced, loses both, so pages that make and drop menus leave nothing
+  // behind in the application's accelerator table or in the windows' action groups.
+  void recoger() {
+    std::set<std::uint32_t> vivos;
+    std::vector<const Elemento*> pendientes;
+    const auto raiz = [&](const Elemento* menu) {
+      if (menu != nullptr)
+        pendientes.push_back(menu);
+    };
+    raiz(menu_de_aplicacion_.get());
+    for (const auto& [etiqueta, menu] : menus_de_ventana_)
+      raiz(menu.get());
+    recursos_->recorrer([&](const std::shared_ptr<Recurso>& recurso) {
+      const auto* e = dynamic_cast<const Elemento*>(recurso.get());
+      if (e != nullptr && e->clase == Clase::menu)
+        raiz(e);
+    });
+    std::map<std::string, std::string> atajos;
+    while (!pendientes.empty()) {
+      const Elemento* e = pendientes.back();
+      pendientes.pop_back();
+      if (!vivos.insert(e->id).second)
+        continue;
+      if (!e->atajo.empty() && e->clase != Clase::predefinido) {
+        atajos.emplace(std::string(grupo_de_acciones) + "." + e->nombre_de_accion(), e->atajo);
+      }
+      for (const auto& hijo : e->hijos)
+        pendientes.push_back(hijo.get());
+    }
+
+    GtkApplication* aplicacion = nucleo_->aplicacion();
+    for (auto it = atajos_.begin(); it != atajos_.end();) {
+      const auto sigue = atajos.find(it->first);
+      if (sigue != atajos.end() && sigue->second == it->second) {
+        ++it;
+        continue;
+      }
+      const char* ninguno[] = {nullptr};
+      gtk_application_set_accels_for_action(aplicacion, it->first.c_str(), ninguno);
+      it = atajos_.erase(it);
+    }
+    for (const auto& [accion, atajo] : atajos) {
+      if (atajos_.contains(accion))
+        continue;
+      const char* uno[] = {atajo.c_str(), nullptr};
+      gtk_application_set_accels_for_action(aplicacion, accion.c_str(), uno);
+      atajos_.emplace(accion, atajo);
+    }
+
+    for (const auto& [etiqueta, grupo] : grupos_) {
+      g_auto(GStrv) nombres = g_action_group_list_actions(G_ACTION_GROUP(grupo.get()));
+      for (char** nombre = nombres; nombre != nullptr && *nombre != nullptr; ++nombre) {
+        // Every action of the group is named "e" + the item's number.
+        const std::uint64_t id = g_ascii_strtoull(*nombre + 1, nullptr, 10);
+        if (!vivos.contains(static_cast<std::uint32_t>(id)))
+          g_action_map_remove_action(G_ACTION_MAP(grupo.get()), *nombre);
+      }
+    }
   }
 
   GSimpleActionGroup* grupo_de(RegistroDeVentana& ventana) {
@@ -932,6 +988,7 @@ class FacultadDeMenus final : public Facultad {
         nucleo_->poner_menu(Ref<GMenuModel>::compartir(G_MENU_MODEL(modelo.get())));
       }
     }
+    recoger();
   }
 
   static void poner_barra(RegistroDeVentana& ventana, GMenuModel* modelo) {
@@ -1015,6 +1072,8 @@ class FacultadDeMenus final : public Facultad {
   std::shared_ptr<Elemento> menu_de_aplicacion_;
   std::map<std::string, std::shared_ptr<Elemento>, std::less<>> menus_de_ventana_;
   std::map<std::string, Ref<GSimpleActionGroup>, std::less<>> grupos_;
+  // The accelerators set in the application for items' actions, by detailed action name.
+  std::map<std::string, std::string> atajos_;
 };
 
 using M = FacultadDeMenus;

@@ -105,6 +105,22 @@ expected<Punto, std::string> origen_de_la_ventana(GtkWindow* ventana) {
   return Punto{rx + redondear(sx * factor), ry + redondear(sy * factor)};
 }
 
+bool el_gestor_sabe(GtkWindow* ventana, Gestion que) {
+  GdkDisplay* pantalla = gtk_widget_get_display(GTK_WIDGET(ventana));
+  if (!es_x11(pantalla))
+    return true;
+  GdkX11Screen* pantalla_x = gdk_x11_display_get_screen(pantalla);
+  // Both are false when no manager has announced itself on the screen.
+  switch (que) {
+    case Gestion::maximizar:
+      return gdk_x11_screen_supports_net_wm_hint(pantalla_x, "_NET_WM_STATE_MAXIMIZED_VERT") &&
+             gdk_x11_screen_supports_net_wm_hint(pantalla_x, "_NET_WM_STATE_MAXIMIZED_HORZ");
+    case Gestion::minimizar:
+      return gdk_x11_screen_supports_net_wm_hint(pantalla_x, "_NET_WM_STATE_HIDDEN");
+  }
+  return false;
+}
+
 Marco marco_del_gestor(GtkWindow* ventana) {
   GdkDisplay* pantalla = gtk_widget_get_display(GTK_WIDGET(ventana));
   GdkSurface* superficie = es_x11(pantalla) ? superficie_x11(ventana) : nullptr;

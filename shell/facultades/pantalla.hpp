@@ -6,6 +6,7 @@
 
 #include <gtk/gtk.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -48,6 +49,12 @@ expected<Punto, std::string> origen_de_la_ventana(GtkWindow* ventana);
 Marco marco_del_gestor(GtkWindow* ventana);
 
 expected<Punto, std::string> posicion_del_puntero(GdkDisplay* pantalla);
+// What the window manager does with the window when asked. On X11 it is whatever manager
+// runs, asked through its EWMH hints; with none running, nothing maximises or minimises a
+// window. A Wayland compositor manages every window.
+enum class Gestion : std::uint8_t { maximizar, minimizar };
+bool el_gestor_sabe(GtkWindow* ventana, Gestion que);
+
 // Whether the window manager keeps the window above the others.
 expected<bool, std::string> siempre_encima(GtkWindow* ventana);
 

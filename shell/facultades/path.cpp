@@ -97,6 +97,16 @@ std::string carpeta_base(Base base) {
   }
 }
 
+// Whether the user's own user-dirs.dirs sets the desktop folder. GLib reads the same file.
+bool escritorio_fijado() {
+  g_autofree char* ruta = g_build_filename(g_get_user_config_dir(), "user-dirs.dirs", nullptr);
+  g_autofree char* texto = nullptr;
+  gsize largo = 0;
+  if (!g_file_get_contents(ruta, &texto, &largo, nullptr))
+    return false;
+  return rutas::fija_la_carpeta(std::string_view(texto, largo), "XDG_DESKTOP_DIR");
+}
+
 class FacultadDeRutas final : public Facultad {
  public:
   std::string_view nombre() const override { return "path"; }
@@ -134,6 +144,10 @@ class FacultadDeRutas final : public Facultad {
         return sin_sentido_aqui(llamada, carpeta->motivo);
       case Base::especial: {
         const char* especial = g_get_user_special_dir(carpeta->especial);
+        // Where the user has set no desktop folder, GLib answers ~/Desktop anyway; that is a
+        // guess, and a page would write where the user never looks.
+        if (carpeta->especial == G_USER_DIRECTORY_DESKTOP && !escritorio_fijado())
+          especial = nullptr;
         if (especial == nullptr) {
           return unexpected("the user's " + nombre + " folder is not set up on this desktop");
         }

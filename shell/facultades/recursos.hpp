@@ -5,33 +5,74 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/resultado.hpp"
 #include "shell/facultad.hpp"
 
 namespace velmor::shell {
 
+// Bytes that count against a window's budget, from the moment a resource is added until the
+// last holder lets go of it: an icon keeps its image's pixels after the image is closed, and
+// they go on counting.
+class Gasto {
+ public:
+  Gasto(std::shared_ptr<std::uint64_t> cuenta, std::uint64_t bytes)
+      : cuenta_(std::move(cuenta)), bytes_(bytes) {
+    *cuenta_ += bytes_;
+  }
+  Gasto(const Gasto&) = delete;
+  Gasto& operator=(const Gasto&) = delete;
+  ~Gasto() { *cuenta_ -= bytes_; }
+
+ private:
+  std::shared_ptr<std::uint64_t> cuenta_;
+  std::uint64_t bytes_;
+};
+
 class Recurso {
  public:
   virtual ~Recurso() = default;
+  // The memory it holds that counts against its window's budget.
+  virtual std::uint64_t bytes() const { return 0; }
   std::uint32_t id = 0;
   std::string ventana;
+  std::unique_ptr<Gasto> gasto;  // set when it is added
 };
 
 // More than this many live resources per window is refused: a page that never closes what it
 // makes cannot grow the process without bound.
 inline constexpr std::size_t recursos_por_ventana = 4096;
+// Nor more than this many bytes of them (image pixels, mostly): a few thousand large images
+// would otherwise take gigabytes.
+inline constexpr std::uint64_t bytes_por_ventana = 256ull * 1024 * 1024;
 
 class TablaDeRecursos {
  public:
+  // Refused when the window already holds recursos_por_ventana resources, or when the new one
+  // would take its bytes past bytes_por_ventana.
   expected<std::uint32_t, std::string> agregar(std::shared_ptr<Recurso> recurso,
                                                std::string_view ventana);
+  // The same question for `bytes` more, asked before they are spent.
+  expected<void, std::string> caben(std::string_view ventana, std::uint64_t bytes) const;
   bool quitar(std::uint32_t id);
   void quitar_de_la_ventana(std::string_view ventana);
+
+  // Every live resource, in number order.
+  template <class F>
+  void recorrer(F&& visitar) const {
+    for (const auto& [id, recurso] : recursos_)
+      visitar(recurso);
+  }
+
+  // `oyente` runs after resources have been dropped: closed by a page, or gone with the
+  // document of their window.
+  void al_quitar(std::function<void()> oyente) { oyentes_.push_back(std::move(oyente)); }
 
   // The resource `id` of type T made by window `ventana`; a page never reaches another
   // window's resources.
@@ -46,7 +87,15 @@ class TablaDeRecursos {
  private:
   std::map<std::uint32_t, std::shared_ptr<Recurso>> recursos_;
   std::map<std::string, std::size_t, std::less<>> por_ventana_;
+  // Shared with the resources' Gasto, which may outlive their place in the table.
+  std::map<std::string, std::shared_ptr<std::uint64_t>, std::less<>> bytes_por_ventana_;
   std::uint32_t siguiente_ = 1;
+  std::vector<std::function<void()>> oyentes_;
+
+  void avisar() const {
+    for (const auto& oyente : oyentes_)
+      oyente();
+  }
 };
 
 // The resources facility: it holds the table and lets pages drop what they made.

@@ -1,4 +1,5 @@
 // The resources facility: `close` drops a resource by number.
+#include <algorithm>
 #include <string>
 
 #include "shell/facultades/argumentos.hpp"
@@ -7,6 +8,19 @@
 #include "shell/nucleo.hpp"
 
 namespace velmor::shell {
+
+expected<void, std::string> TablaDeRecursos::caben(std::string_view ventana,
+                                                   std::uint64_t bytes) const {
+  const auto cuenta = bytes_por_ventana_.find(ventana);
+  const std::uint64_t usados = cuenta == bytes_por_ventana_.end() ? 0 : *cuenta->second;
+  if (bytes > bytes_por_ventana - std::min(usados, bytes_por_ventana)) {
+    return unexpected("the window's images would take " + std::to_string(usados + bytes) +
+                      " bytes, more than its budget of " + std::to_string(bytes_por_ventana) +
+                      " bytes (" + std::to_string(usados) +
+                      " in use): close some with plugin:resources|close first");
+  }
+  return {};
+}
 
 expected<std::uint32_t, std::string> TablaDeRecursos::agregar(std::shared_ptr<Recurso> recurso,
                                                               std::string_view ventana) {
@@ -17,6 +31,14 @@ expected<std::uint32_t, std::string> TablaDeRecursos::agregar(std::shared_ptr<Re
     return unexpected("too many resources: close some first (at most " +
                       std::to_string(recursos_por_ventana) + " per window)");
   }
+  const std::uint64_t bytes = recurso->bytes();
+  if (auto cabe = caben(ventana, bytes); !cabe)
+    return unexpected(std::move(cabe).error());
+  auto& gastados = bytes_por_ventana_[std::string(ventana)];
+  if (!gastados)
+    gastados = std::make_shared<std::uint64_t>(0);
+  if (bytes > 0)
+    recurso->gasto = std::make_unique<Gasto>(gastados, bytes);
   const std::uint32_t id = siguiente_++;
   recurso->id = id;
   recurso->ventana = std::string(ventana);
@@ -33,6 +55,7 @@ bool TablaDeRecursos::quitar(std::uint32_t id) {
     --cuenta->second;
   }
   recursos_.erase(it);
+  avisar();
   return true;
 }
 
@@ -41,6 +64,7 @@ void TablaDeRecursos::quitar_de_la_ventana(std::string_view ventana) {
   if (const auto cuenta = por_ventana_.find(ventana); cuenta != por_ventana_.end()) {
     por_ventana_.erase(cuenta);
   }
+  avisar();
 }
 
 ResultadoDeComando FacultadDeRecursos::invocar(std::string_view comando, const Json& argumentos,

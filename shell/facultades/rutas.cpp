@@ -118,4 +118,28 @@ std::string extension(std::string_view ruta) {
   return nombre.substr(punto);
 }
 
+bool fija_la_carpeta(std::string_view carpetas_del_usuario, std::string_view variable) {
+  bool fijada = false;
+  while (!carpetas_del_usuario.empty()) {
+    const auto fin = carpetas_del_usuario.find('\n');
+    std::string_view linea = carpetas_del_usuario.substr(0, fin);
+    carpetas_del_usuario.remove_prefix(fin == std::string_view::npos ? carpetas_del_usuario.size()
+                                                                     : fin + 1);
+    const auto inicio = linea.find_first_not_of(" \t");
+    if (inicio == std::string_view::npos)
+      continue;
+    linea.remove_prefix(inicio);
+    if (!linea.starts_with(variable) || linea.substr(variable.size(), 1) != "=")
+      continue;
+    std::string_view valor = linea.substr(variable.size() + 1);
+    while (!valor.empty() && (valor.back() == ' ' || valor.back() == '\t' || valor.back() == '\r'))
+      valor.remove_suffix(1);
+    if (valor.size() >= 2 && valor.front() == '"' && valor.back() == '"')
+      valor = valor.substr(1, valor.size() - 2);
+    // The last line that sets it counts, as in a shell.
+    fijada = !valor.empty() && valor != "$HOME" && valor != "$HOME/";
+  }
+  return fijada;
+}
+
 }  // namespace velmor::shell::rutas

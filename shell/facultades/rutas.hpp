@@ -34,4 +34,9 @@ std::string nombre_base(std::string_view ruta, std::string_view sufijo = {});
 // segment whose only dots lead it (".bashrc", "..") has no extension: "".
 std::string extension(std::string_view ruta);
 
+// Whether the text of a user-dirs.dirs file (the XDG user folders: lines such as
+// XDG_DESKTOP_DIR="$HOME/Escritorio") sets `variable` to a folder. A line that sets it to
+// "$HOME" itself turns the folder off, and counts as not setting it.
+bool fija_la_carpeta(std::string_view carpetas_del_usuario, std::string_view variable);
+
 }  // namespace velmor::shell::rutas

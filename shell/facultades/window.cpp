@@ -13,9 +13,9 @@
 //   inner_position, outer_position → {x, y}
 //   inner_size, outer_size     → {width, height}
 //   is_fullscreen, is_minimized, is_maximized, is_focused, is_decorated, is_resizable,
-//   is_maximizable (= resizable: GTK and the window manager offer maximising exactly then),
-//   is_minimizable (true: every GTK window can be minimised), is_closable (GTK's deletable),
-//   is_visible, is_enabled (GTK's sensitive)            → boolean
+//   is_maximizable (resizable, and a window manager that maximises), is_minimizable (a window
+//   manager that minimises), is_closable (GTK's deletable), is_visible (shown and not
+//   minimised), is_enabled (GTK's sensitive)             → boolean
 //   title                      → string
 //   current_monitor            → monitor | null;  primary_monitor → monitor
 //   monitor_from_point {x, y}  → monitor | null (physical coordinates)
@@ -25,7 +25,7 @@
 //   is_always_on_top           → boolean, as the window manager reports it
 //   activity_name, scene_identifier → rejected: iOS and visionOS notions
 //   internal_toggle_maximize   → null; maximises or restores the window (rejected when it is
-//                                not resizable)
+//                                not resizable or no window manager maximises it)
 //
 // A monitor is {name, position, size, workArea, scaleFactor}.
 #include <string>
@@ -135,10 +135,15 @@ class FacultadDeVentanas final : public Facultad {
   static bool activa(RegistroDeVentana& r) { return gtk_window_is_active(r.ventana); }
   static bool decorada(RegistroDeVentana& r) { return gtk_window_get_decorated(r.ventana); }
   static bool redimensionable(RegistroDeVentana& r) { return gtk_window_get_resizable(r.ventana); }
-  static bool minimizable(RegistroDeVentana&) { return true; }
+  static bool maximizable(RegistroDeVentana& r) {
+    return redimensionable(r) && pantalla::el_gestor_sabe(r.ventana, pantalla::Gestion::maximizar);
+  }
+  static bool minimizable(RegistroDeVentana& r) {
+    return pantalla::el_gestor_sabe(r.ventana, pantalla::Gestion::minimizar);
+  }
   static bool cerrable(RegistroDeVentana& r) { return gtk_window_get_deletable(r.ventana); }
   static bool visible(RegistroDeVentana& r) {
-    return gtk_widget_get_visible(GTK_WIDGET(r.ventana));
+    return gtk_widget_get_visible(GTK_WIDGET(r.ventana)) && !minimizada(r);
   }
   static bool habilitada(RegistroDeVentana& r) {
     return gtk_widget_get_sensitive(GTK_WIDGET(r.ventana));
@@ -229,6 +234,12 @@ class FacultadDeVentanas final : public Facultad {
       if (!gtk_window_get_resizable(r.ventana)) {
         return unexpected(std::string("the window is not resizable, so it does not maximize"));
       }
+      // GTK would only note the wish; with nobody to act on it, nothing would change.
+      if (!pantalla::el_gestor_sabe(r.ventana, pantalla::Gestion::maximizar)) {
+        return unexpected(
+            std::string("no window manager on this display maximizes windows, so the window "
+                        "cannot be maximized or restored"));
+      }
       if (gtk_window_is_maximized(r.ventana)) {
         gtk_window_unmaximize(r.ventana);
       } else {
@@ -256,7 +267,7 @@ const Comando<V> V::tabla_de_comandos[28] = {
     {"is_focused", &V::booleano<&V::activa>},
     {"is_decorated", &V::booleano<&V::decorada>},
     {"is_resizable", &V::booleano<&V::redimensionable>},
-    {"is_maximizable", &V::booleano<&V::redimensionable>},
+    {"is_maximizable", &V::booleano<&V::maximizable>},
     {"is_minimizable", &V::booleano<&V::minimizable>},
     {"is_closable", &V::booleano<&V::cerrable>},
     {"is_visible", &V::booleano<&V::visible>},

@@ -6,6 +6,7 @@ stand-in at https://velmor.app/escenario which page to go to; the pages call the
 window.__velmor_invocar and report what they got to https://velmor.app/informe.
 """
 
+import base64
 import os
 import unittest
 
@@ -32,6 +33,15 @@ function llamar(c, a) { return desenlace(window.__velmor_invocar(c, a)); }
   r.bandeja = await llamar('plugin:tray|new', {});
   r.canal = await llamar('plugin:__canal|fetch', {id: 1});
   r.imprimir = await desenlace(window.print());
+  // Large calls are refused by their name alone: what follows it is never read, so a text
+  // that breaks off after the name gets the same answer as a well-formed one.
+  const relleno = 'x'.repeat(1000000);
+  r.grande = await llamar('plugin:app|version', {relleno});
+  r.grande_roto = await new Promise((resolver) => {
+    addEventListener('velmor:respuesta', (e) => resolver(JSON.parse(e.detail)), {once: true});
+    dispatchEvent(new CustomEvent('velmor:llamada', {detail:
+      '{"id":700002,"cmd":"plugin:app|version","args":{"relleno":' + relleno}));
+  });
   // The call's text claims the private origin; the frame it comes from decides.
   r.falsificada = await new Promise((resolver) => {
     addEventListener('velmor:respuesta', (e) => resolver(JSON.parse(e.detail)), {once: true});
@@ -109,6 +119,10 @@ class PaginaLocal(unittest.TestCase):
         self.assertRechazo("bandeja", "plugin tray not found")
         self.assertRechazo("inventado", NO_PERMITIDO.format("plugin:foo|bar"))
         self.assertRechazo("sin_prefijo", "Command app|version not found")
+        self.assertRechazo("sin_nombre", "Command  not found")
+        self.assertRechazo("nombre_largo",
+                           NO_PERMITIDO.format("plugin:app|" + "v" * 53 + "\u2026"))
+        self.assertRechazo("nombre_largo_sin_prefijo", "Command " + "ñ" * 32 + "\u2026 not found")
         self.assertRechazo("imprimir", NO_PERMITIDO.format("plugin:webview|print"))
         # The channel command passes the check and reaches its facility.
         self.assertRechazo("canal", "channel 3 has no data: nothing is streamed to pages")
@@ -144,6 +158,20 @@ class PaginaLocal(unittest.TestCase):
         self.assertRechazoQueDice("actividad", "not available on this desktop")
         self.assertRechazoQueDice("herramientas", "no developer tools")
 
+    def test_sin_gestor_de_ventanas_la_ventana_dice_la_verdad(self):
+        self.assertValor("visible", True)
+        if velmor_e2e.pantalla_wayland():
+            # A Wayland compositor manages every window: weston maximises and minimises.
+            self.assertValor("maximizable", True)
+            self.assertValor("minimizable", True)
+            self.assertValor("maximizar", None)
+            return
+        self.assertValor("maximizable", False)
+        self.assertValor("minimizable", False)
+        self.assertValor("visible", True)
+        self.assertRechazoQueDice("maximizar", "no window manager")
+        self.assertValor("maximizada", False)
+
     def test_rutas(self):
         self.assertValor("unir", "/a/c")
         self.assertRechazoQueDice("unir_mal", "every element must be a string")
@@ -152,12 +180,23 @@ class PaginaLocal(unittest.TestCase):
         self.assertRechazoQueDice("carpeta_desconocida", 'unknown folder "nada"')
         self.assertRechazoQueDice("recursos", "its files are compiled into the program")
         self.assertRechazoQueDice("programa", "bundles no external programs")
+        # The scenario's user has no user-dirs.dirs: there is no desktop folder, and no guess.
+        self.assertRechazoQueDice("escritorio", "desktop folder is not set up")
 
     def test_imagenes_y_recursos(self):
         rid = self.r["imagen"]["valor"]
         self.assertIsInstance(rid, int)
         self.assertValor("imagen_tamano", {"width": 2, "height": 1})
-        self.assertValor("imagen_rgba", [255, 0, 0, 255, 0, 255, 0, 128])
+        self.assertValor("imagen_rgba",
+                         base64.b64encode(bytes([255, 0, 0, 255, 0, 255, 0, 128])).decode())
+        self.assertValor("imagen_base64", "AQIDBA==")
+        self.assertRechazoQueDice("imagen_base64_mala", "base64 text was expected")
+        self.assertEqual(self.r["grandes"], [True] * 4)
+        presupuesto = "more than its budget of 268435456 bytes (268435456 in use)"
+        self.assertRechazoQueDice("sin_sitio", presupuesto)
+        self.assertRechazoQueDice("sin_sitio_png", presupuesto)
+        self.assertRechazoQueDice("sin_sitio_con_icono", presupuesto)
+        self.assertValor("con_sitio", {"width": 1, "height": 1})
         self.assertRechazoQueDice("imagen_corta", "8 bytes were expected, not 3")
         self.assertValor("cerrar", None)
         self.assertRechazo("imagen_cerrada", f"there is no image {rid}")
@@ -198,6 +237,7 @@ class PaginaLocal(unittest.TestCase):
         self.assertIn("nests deeper than 64 levels", hondo["error"])
         # A detail that is not text is not a call: nothing answers it.
         self.assertEqual(self.r["a_mano_objeto"], {"id": 900003, "sin_respuesta": True})
+        self.assertRechazoQueDice("respuesta_ilegible", "the answer cannot be read")
         self.assertValor("despues", "1.0.0")
 
 
@@ -256,9 +296,59 @@ class PaginaRemota(unittest.TestCase):
                               "error": NO_PERMITIDO.format("plugin:app|version")})
             self.assertEqual(r["canal"], {"ok": False, "error": "channel 1 has no data: "
                                                                "nothing is streamed to pages"})
-            # A private page framed by the remote one is classified by its own origin.
-            self.assertEqual(hijo["version"], {"ok": True, "valor": "1.0.0"})
+            version = {"ok": False, "error": NO_PERMITIDO.format("plugin:app|version")}
+            self.assertEqual(r["grande"], version)
+            self.assertEqual(r["grande_roto"], dict(version, id=700002))
+            # A private page framed by the remote one is of the private origin, inside a window
+            # that shows the web application: it can call nothing either.
+            self.assertEqual(hijo["version"], version)
             self.assertEqual(e.grabador.urls_en_calma(), [])
+
+
+class ConGestorDeVentanas(unittest.TestCase):
+    @velmor_e2e.solo_x11  # openbox, and xdotool to minimise
+    def test_la_ventana_dice_lo_que_el_gestor_hace_con_ella(self):
+        with velmor_e2e.Escenario(self.id(), gestor_de_ventanas=True) as e:
+            arrancar_en(e, "puente_gestor.html")
+            si, nada = {"ok": True, "valor": True}, {"ok": True, "valor": None}
+            self.assertEqual(informe_de(e, "gestor", "antes"),
+                             {"minimizable": si, "maximizable": si, "maximizar": nada,
+                              "maximizada": True, "restaurar": nada, "restaurada": True,
+                              "visible": si})
+            v = e.ventana("Velmor")
+            e.pantalla.ejecutar("xdotool", "windowminimize", str(v.id))
+            self.assertEqual(informe_de(e, "gestor", "minimizada"),
+                             {"minimizada": True, "visible": {"ok": True, "valor": False}})
+
+
+class Cache(unittest.TestCase):
+    def test_una_pagina_local_que_vuelve_de_la_cache_conserva_el_puente(self):
+        with velmor_e2e.Escenario(self.id()) as e:
+            arrancar_en(e, "puente_cache.html")
+            for modo, persistida in (("ida", False), ("b", False), ("vuelta", True)):
+                r = informe_de(e, "cache", modo)
+                self.assertEqual(r, {"persistida": persistida,
+                                     "version": {"ok": True, "valor": "1.0.0"}}, modo)
+
+
+class Atajos(unittest.TestCase):
+    def test_un_elemento_fuera_de_todo_menu_no_deja_atajo_ni_accion(self):
+        with velmor_e2e.Escenario(self.id()) as e:
+            arrancar_en(e, "puente_atajos.html")
+            r = informe_de(e, "atajos")
+            ids = r["ids"]
+            accion = {k: f"velmor-menu.e{v}" for k, v in ids.items()}
+            todas = [accion["conAtajo"], accion["sinAtajo"], accion["hondo"]]
+            self.assertEqual(r["mostrado"], {"ok": True, "valor": None})
+            self.assertEqual(r["al_mostrar"], {"atajos": 2, "acciones": todas})
+            self.assertEqual(r["quitar"], {"ok": True, "valor": None})
+            self.assertEqual(r["al_quitar"], {"atajos": 1, "acciones": todas[1:]})
+            self.assertEqual(r["al_poner_de_nuevo"], {"atajos": 2, "acciones": todas})
+            # Replaced in the window but still open as a resource: it could be shown again.
+            self.assertEqual(r["al_reemplazar"]["atajos"], 2)
+            self.assertEqual(r["cerrar"], {"ok": True, "valor": None})
+            self.assertEqual(r["al_cerrar"], {"atajos": 0, "acciones": []})
+            self.assertEqual(r["item_vivo"], {"ok": True, "valor": "Con atajo"})
 
 
 class Cierre(unittest.TestCase):

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "config/capacidades.hpp"
 #include "shell/json.hpp"
+#include "shell/nucleo.hpp"
 
 namespace velmor::shell {
 namespace {
@@ -39,17 +41,35 @@ TEST(MensajeDelPuente, LasFormasEquivocadasSeRechazanConSuMotivo) {
       {R"({"cmd":42})", "the call names no command"},
       {R"({"cmd":null})", "the call names no command"},
       {R"({"cmd":["plugin:app|version"]})", "the call names no command"},
-      {R"({"cmd":""})", "the command name is empty"},
       {R"({"cmd":"plugin:app|version","args":[]})", "`args` must be a JSON object"},
       {R"({"cmd":"plugin:app|version","args":"x"})", "`args` must be a JSON object"},
       {R"({"cmd":"plugin:app|version","args":null})", "`args` must be a JSON object"},
-      {"{\"cmd\":\"\xff\xfe\"}", "not valid UTF-8"},
-      {std::string("{\"cmd\":\"a\0b\"}", 14), "not valid UTF-8"},
+      {"{\"cmd\":\"\xff\xfe\"}", "UTF-8"},
+      {std::string("{\"cmd\":\"a\0b\"}", 14), "U+0000"},
       // Cut short at the NUL, the name would be one the page did not send.
       {R"({"cmd":"plugin:app|version\u0000x"})", "a string with the character U+0000"},
       {R"({"cmd":"x","args":{"a\u0000":1}})", "a string with the character U+0000"},
-      {"{\"cmd\":\"" + std::string(largo_maximo_de_comando + 1, 'x') + "\"}",
-       "the command name is longer than 256 bytes"},
+      // Only RFC 8259: none of the forms lenient readers take.
+      {R"({'cmd':'plugin:app|version'})", "the call is not valid JSON"},
+      {R"({"cmd":"plugin:app|version" /* x */})", "the call is not valid JSON"},
+      {"{\"cmd\":\"plugin:app|version\"} // x", "the call is not valid JSON"},
+      {R"({"cmd":"x","args":{"n":0x10}})", "the call is not valid JSON"},
+      {R"({"cmd":"x","args":{"n":010}})", "the call is not valid JSON"},
+      {R"({"cmd":"x","args":{"n":[1,]}})", "the call is not valid JSON"},
+      {R"({"cmd":"x","args":{"n":NaN}})", "the call is not valid JSON"},
+      {R"({"cmd":"x","args":{"n":+1}})", "the call is not valid JSON"},
+      {R"({"cmd":"x"} {})", "the call is not valid JSON"},
+      {R"({"cmd":"x","args":{"n":1e400}})", "number overflow"},
+      // Two names for one member: which one counts would be the reader's choice.
+      {R"({"cmd":"plugin:app|version","cmd":"plugin:window|set_title"})", "given twice"},
+      // Escapes that decode to no character: a lone surrogate, high or low.
+      {R"({"cmd":"plugin:app|version\ud800"})", "the call is not valid JSON"},
+      {R"({"cmd":"x","args":{"\udc00":1}})", "the call is not valid JSON"},
+      {R"({"cmd":"x","args":{"a":"\ud800\u0041"}})", "the call is not valid JSON"},
+      // Raw bytes that are not UTF-8: an overlong form, an encoded surrogate, a cut sequence.
+      {"{\"cmd\":\"\xc0\xaf\"}", "UTF-8"},
+      {"{\"cmd\":\"\xed\xa0\x80\"}", "UTF-8"},
+      {"{\"cmd\":\"\xe2\x82\"}", "UTF-8"},
   };
   for (const auto& [texto, motivo] : casos) {
     auto m = leer_mensaje(texto);
@@ -86,28 +106,106 @@ TEST(MensajeDelPuente, UnTextoDemasiadoGrandeOProfundoNoLlegaAlLector) {
   EXPECT_FALSE(leer_mensaje(anidado(profundidad_maxima_de_json - 1)));
 }
 
-TEST(Json, ElNulEscapadoSeReconoceSoloDentroDeUnaCadenaYSinEscapar) {
-  EXPECT_TRUE(hay_nul_escapado(R"(["\u0000"])"));
-  EXPECT_TRUE(hay_nul_escapado(R"(["a\\\u0000"])"));  // an escaped backslash, then the escape
-  EXPECT_FALSE(hay_nul_escapado(R"(["\\u0000"])"));   // an escaped backslash, then text
-  EXPECT_FALSE(hay_nul_escapado(R"(["\u0001", "u0000"])"));
+TEST(Json, LoQueSeLeeEsExactoOSeRechaza) {
+  struct Caso {
+    std::string texto;
+    std::string escrito;  // what it is written back as; empty when it is refused
+  };
+  const std::vector<Caso> casos = {
+      {R"(["\\u0000"])", R"(["\\u0000"])"},  // an escaped backslash, then text
+      {R"(["a\\\u0000"])", ""},              // an escaped backslash, then the escape
+      {R"(["\u0001", "u0000"])", R"(["\u0001","u0000"])"},
+      {R"(["\ud83d\ude00"])", "[\"\xf0\x9f\x98\x80\"]"},  // a surrogate pair is one character
+      {R"(["\ud83d"])", ""},
+      {R"(["\ude00\ud83d"])", ""},
+      // Integers stay exact while they fit in 64 bits, and never wrap past them.
+      {"9223372036854775807", "9223372036854775807"},
+      {"-9223372036854775808", "-9223372036854775808"},
+      // Past them, the nearest double (2^63, 2^64, -2^64), written as its shortest JSON text.
+      {"9223372036854775808", "9223372036854775808"},
+      {"18446744073709551616", "18446744073709551616"},
+      {"-18446744073709551617", "-18446744073709551616"},
+      {"123456789012345678901234567890", "1.2345678901234568e+29"},
+      {"1e21", "1e+21"},
+      {"-0.0", "0"},
+      {"-1e-400", "0"},  // underflows to -0
+      {"5e-324", "5e-324"},
+      {"1e400", ""},
+      {"-1e400", ""},
+      {"1.5e308", "1.5e+308"},
+      {"[" + std::string(profundidad_maxima_de_json - 1, '[') +
+           std::string(profundidad_maxima_de_json, ']'),
+       "[" + std::string(profundidad_maxima_de_json - 1, '[') +
+           std::string(profundidad_maxima_de_json, ']')},
+      {"[" + std::string(profundidad_maxima_de_json, '[') +
+           std::string(profundidad_maxima_de_json + 1, ']'),
+       ""},
+      {" {\"a\" : [ true , false , null ] } ", R"({"a":[true,false,null]})"},
+      {"", ""},
+      {" ", ""},
+  };
+  for (const Caso& c : casos) {
+    auto leido = leer_json(c.texto);
+    if (c.escrito.empty()) {
+      EXPECT_FALSE(leido) << c.texto << " → " << leido->serializar();
+      continue;
+    }
+    ASSERT_TRUE(leido) << c.texto << " → " << leido.error();
+    EXPECT_EQ(leido->serializar(), c.escrito) << c.texto;
+  }
+  const auto n = [](const char* texto) { return leer_json(texto)->como_entero(); };
+  EXPECT_EQ(n("3.0"), 3);
+  EXPECT_EQ(n("-9223372036854775808"), INT64_MIN);
+  EXPECT_FALSE(n("3.5"));
+  EXPECT_FALSE(n("1e300"));
+  EXPECT_FALSE(n("9223372036854775808"));
+  EXPECT_FALSE(n("18446744073709551616"));
 }
 
 TEST(Json, LoQueSeDevuelveEsJsonAunqueElValorNoLoSea) {
   EXPECT_EQ(Json::numero(std::nan("")).serializar(), "null");
   EXPECT_EQ(Json::numero(INFINITY).serializar(), "null");
-  const std::string raro = std::string("a\"b\\c\n\x01") + "\xe2\x80\xa8";
-  auto vuelta = leer_json(Json::texto(raro).serializar());
+  EXPECT_EQ(Json::numero(1e21).serializar(), "1e+21");
+  EXPECT_EQ(Json::numero(0.1).serializar(), "0.1");
+  EXPECT_EQ(Json::numero(1e-7).serializar(), "1e-07");
+  // Built by hand, as a facility might, a node can still hold an infinity.
+  EXPECT_EQ(Json::adoptar(json_node_init_double(json_node_alloc(), -INFINITY)).serializar(),
+            "null");
+  const std::string raro = std::string("a\"b\\c\n\x01\x7f") + "\xe2\x80\xa8\xe2\x80\xa9";
+  const std::string escrito = Json::texto(raro).serializar();
+  EXPECT_EQ(escrito, R"("a\"b\\c\n\u0001\u2028\u2029")");
+  auto vuelta = leer_json(escrito);
   ASSERT_TRUE(vuelta) << vuelta.error();
   EXPECT_EQ(vuelta->como_texto(), raro);
+  // Text that is not UTF-8 (a file name, say) is written with U+FFFD for its bad bytes.
+  const std::string roto = Json::lista({Json::texto("a\xff\xc3")}).serializar();
+  EXPECT_EQ(roto, "[\"a\xef\xbf\xbd\xef\xbf\xbd\"]");
+  EXPECT_TRUE(leer_json(roto));
   EXPECT_EQ(
       Json::objeto({{"a", Json::lista({Json::entero(1), Json::booleano(true)})}}).serializar(),
       R"({"a":[1,true]})");
-  auto entero = leer_json("3.0");
-  ASSERT_TRUE(entero);
-  EXPECT_EQ(entero->como_entero(), 3);
-  EXPECT_FALSE(leer_json("3.5")->como_entero());
-  EXPECT_FALSE(leer_json("1e300")->como_entero());
+}
+
+TEST(Json, ElNombreDeLaLlamadaSeLeeSinLeerLoQueSigue) {
+  const std::vector<std::pair<std::string, std::optional<std::string>>> casos = {
+      // What follows the name is never read: here it is not even JSON.
+      {R"({"id":1,"cmd":"plugin:app|version","args":{'x':)", "plugin:app|version"},
+      {R"({"args":{"cmd":"dentro"},"cmd":"fuera"})", "fuera"},
+      {R"({"cmd":"plugin:app|vers\u0069on"})", "plugin:app|version"},
+      {R"({"cmd":""})", ""},
+      {R"(["cmd","x"])", std::nullopt},
+      {R"("cmd")", std::nullopt},
+      {R"({"cmd":1})", std::nullopt},
+      {R"({"cmd":["x"]})", std::nullopt},
+      {R"({"cmd":"\ud800"})", std::nullopt},
+      {R"({"cmd":"a\u0000"})", std::nullopt},
+      {R"({'cmd':"x"})", std::nullopt},
+      {R"({"id":01,"cmd":"x"})", std::nullopt},
+      {R"({"args":{})", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [texto, nombre] : casos)
+    EXPECT_EQ(leer_comando_sin_leer_el_resto(texto), nombre) << texto;
 }
 
 // The frame's own origin and address, as the shell's script world reads them.
@@ -171,6 +269,40 @@ TEST(ClasificarLlamada, DecideConLaTablaReal) {
   EXPECT_EQ(decidir("plugin:foo|bar", local), "Command plugin:foo|bar not allowed by ACL");
   EXPECT_EQ(decidir(config::comando_de_datos_del_canal, remoto), "pasa");
   EXPECT_EQ(decidir("app|version", local), "Command app|version not found");
+
+  // Malformed names get the same fixed texts, the name cut short when it is long.
+  EXPECT_EQ(decidir("", local), "Command  not found");
+  EXPECT_EQ(decidir("", remoto), "Command  not found");
+  const std::string largo = "plugin:app|" + std::string(300, 'v');
+  EXPECT_EQ(decidir(largo, local), "Command " +
+                                       largo.substr(0, config::largo_mostrado_de_un_nombre_largo) +
+                                       "\u2026 not allowed by ACL");
+  EXPECT_EQ(decidir(std::string(300, 'x'), local),
+            "Command " + std::string(64, 'x') + "\u2026 not found");
+  // Never half a character: "ñ" is two bytes, and the 64th byte would split one.
+  std::string enes = "plugin:" + std::string(56, 'a') + "a";
+  for (int i = 0; i < 200; ++i)
+    enes += "\u00f1";
+  EXPECT_EQ(decidir(enes, local), "Command " + enes.substr(0, 64) + "\u2026 not allowed by ACL");
+  EXPECT_EQ(decidir(std::string("plugin:") + std::string(249, 'x'), local),
+            "Command plugin:" + std::string(249, 'x') + " not allowed by ACL");  // 256: whole
+}
+
+// A frame of the private origin stands as local only while the window's main frame shows a
+// page of that origin; the main frame stands by its own page.
+TEST(ClasificarLlamada, UnMarcoPrivadoDentroDeUnaPaginaRemotaEsRemoto) {
+  RegistroDeVentana ventana;
+  ventana.documento_principal = "d";
+  const DatosDeLlamada hijo{"velmor://localhost", "velmor://localhost/hijo.html", "h", false, ""};
+  const DatosDeLlamada principal{"velmor://localhost", "velmor://localhost/index.html", "d", true,
+                                 ""};
+  using enum config::TipoDeOrigen;
+  ventana.principal_es_local = true;
+  EXPECT_EQ(clasificar_en_la_ventana(ventana, hijo).tipo, local);
+  EXPECT_EQ(clasificar_en_la_ventana(ventana, principal).tipo, local);
+  ventana.principal_es_local = false;
+  EXPECT_EQ(clasificar_en_la_ventana(ventana, hijo).tipo, remoto);
+  EXPECT_EQ(clasificar_en_la_ventana(ventana, principal).tipo, local);
 }
 
 }  // namespace

@@ -72,5 +72,23 @@ TEST(Rutas, PartesDeUnaRuta) {
   EXPECT_FALSE(es_absoluta("~/x"));
 }
 
+TEST(Rutas, LaCarpetaDelEscritorioSoloCuentaSiElUsuarioLaFija) {
+  const std::vector<std::pair<std::string, bool>> casos = {
+      {"", false},
+      {"XDG_DOCUMENTS_DIR=\"$HOME/Documentos\"\n", false},
+      {"XDG_DESKTOP_DIR=\"$HOME/Escritorio\"\n", true},
+      {"  XDG_DESKTOP_DIR=\"/datos/escritorio\"", true},
+      {"# XDG_DESKTOP_DIR=\"$HOME/Escritorio\"\n", false},
+      {"XDG_DESKTOP_DIRS=\"$HOME/x\"\n", false},
+      // "$HOME" turns a folder off.
+      {"XDG_DESKTOP_DIR=\"$HOME/\"\n", false},
+      {"XDG_DESKTOP_DIR=\"$HOME\"\r\n", false},
+      {"XDG_DESKTOP_DIR=\"\"\n", false},
+      {"XDG_DESKTOP_DIR=\"$HOME\"\nXDG_DESKTOP_DIR=\"$HOME/E\"\n", true},
+  };
+  for (const auto& [texto, fijada] : casos)
+    EXPECT_EQ(fija_la_carpeta(texto, "XDG_DESKTOP_DIR"), fijada) << texto;
+}
+
 }  // namespace
 }  // namespace velmor::shell::rutas
