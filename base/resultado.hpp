@@ -31,9 +31,7 @@ class [[nodiscard]] expected {
   using value_type = T;
   using error_type = E;
 
-  expected()
-    requires std::is_default_constructible_v<T>
-      : state_(std::in_place_index<0>) {}
+  expected() requires std::is_default_constructible_v<T> : state_(std::in_place_index<0>) {}
   expected(T value) : state_(std::in_place_index<0>, std::move(value)) {}  // NOLINT
   template <class G>
   expected(unexpected<G> error)  // NOLINT

@@ -8,19 +8,23 @@ namespace velmor::config {
 namespace {
 
 bool es_identificador_alfanumerico(std::string_view parte) {
-  if (parte.empty()) return false;
+  if (parte.empty())
+    return false;
   for (char c : parte) {
-    const bool valido = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
-                        (c >= 'A' && c <= 'Z') || c == '-';
-    if (!valido) return false;
+    const bool valido =
+        (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
+    if (!valido)
+      return false;
   }
   return true;
 }
 
 bool es_numerico(std::string_view parte) {
-  if (parte.empty()) return false;
+  if (parte.empty())
+    return false;
   for (char c : parte) {
-    if (c < '0' || c > '9') return false;
+    if (c < '0' || c > '9')
+      return false;
   }
   return true;
 }
@@ -32,21 +36,25 @@ bool identificadores_validos(std::string_view lista, bool sin_ceros_iniciales) {
   while (true) {
     const std::size_t punto = lista.find('.', inicio);
     const std::string_view parte = lista.substr(inicio, punto - inicio);
-    if (!es_identificador_alfanumerico(parte)) return false;
+    if (!es_identificador_alfanumerico(parte))
+      return false;
     if (sin_ceros_iniciales && es_numerico(parte) && parte.size() > 1 && parte[0] == '0') {
       return false;
     }
-    if (punto == std::string_view::npos) return true;
+    if (punto == std::string_view::npos)
+      return true;
     inicio = punto + 1;
   }
 }
 
 expected<std::uint64_t, std::string> leer_numero(std::string_view parte, std::string_view texto) {
   const auto error = [&] { return unexpected("invalid semantic version: " + std::string(texto)); };
-  if (!es_numerico(parte) || (parte.size() > 1 && parte[0] == '0')) return error();
+  if (!es_numerico(parte) || (parte.size() > 1 && parte[0] == '0'))
+    return error();
   std::uint64_t numero = 0;
   const auto [fin, ec] = std::from_chars(parte.data(), parte.data() + parte.size(), numero);
-  if (ec != std::errc() || fin != parte.data() + parte.size()) return error();
+  if (ec != std::errc() || fin != parte.data() + parte.size())
+    return error();
   return numero;
 }
 
@@ -60,12 +68,14 @@ expected<Version, std::string> leer_version_semantica(std::string_view texto) {
   if (const auto mas = resto.find('+'); mas != std::string_view::npos) {
     metadatos = resto.substr(mas + 1);
     resto = resto.substr(0, mas);
-    if (!identificadores_validos(metadatos, false)) return error();
+    if (!identificadores_validos(metadatos, false))
+      return error();
   }
   if (const auto guion = resto.find('-'); guion != std::string_view::npos) {
     previa = resto.substr(guion + 1);
     resto = resto.substr(0, guion);
-    if (!identificadores_validos(previa, true)) return error();
+    if (!identificadores_validos(previa, true))
+      return error();
   }
   const auto p1 = resto.find('.');
   const auto p2 = p1 == std::string_view::npos ? p1 : resto.find('.', p1 + 1);
@@ -75,13 +85,15 @@ expected<Version, std::string> leer_version_semantica(std::string_view texto) {
   auto mayor = leer_numero(resto.substr(0, p1), texto);
   auto menor = leer_numero(resto.substr(p1 + 1, p2 - p1 - 1), texto);
   auto parche = leer_numero(resto.substr(p2 + 1), texto);
-  if (!mayor || !menor || !parche) return error();
+  if (!mayor || !menor || !parche)
+    return error();
   return Version{*mayor, *menor, *parche, std::string(texto)};
 }
 
 expected<Identidad, std::string> identidad_del_paquete(std::string_view texto) {
   auto version = leer_version_semantica(texto);
-  if (!version) return unexpected(version.error());
+  if (!version)
+    return unexpected(version.error());
   return Identidad{
       .nombre = "Velmor",
       .version = std::move(*version),

@@ -91,8 +91,7 @@ struct Ajustes {
 };
 
 // Fails only when the version text is not a semantic version.
-expected<Identidad, std::string> identidad_del_paquete(
-    std::string_view version = texto_de_version);
+expected<Identidad, std::string> identidad_del_paquete(std::string_view version = texto_de_version);
 Ajustes ajustes_compilados();
 
 // The content-security policy as configured: six directives in a fixed order.

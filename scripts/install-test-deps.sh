@@ -8,7 +8,7 @@ paquetes_de_prueba=(
   xvfb xauth xdotool x11-utils imagemagick dbus dbus-x11 openssl
   python3 iproute2 util-linux libglib2.0-bin openbox
   librsvg2-bin desktop-file-utils appstream libxdamage-dev weston lintian
-  hunspell-es hunspell-en-us
+  hunspell-es hunspell-en-us clang-format
 )
 
 exec "$aqui/install-deps.sh" "${paquetes_de_prueba[@]}"

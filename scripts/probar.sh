@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need, builds everything and runs every test: the unit
-# tests, the end-to-end tests under Xvfb with the real WebKitGTK, and the package checks; then
-# all of them once more against a build under AddressSanitizer and UndefinedBehaviorSanitizer,
-# where a scenario also fails on any sanitizer report, a leak of the program's included.
+# Installs what the build and the tests need, checks the sources' formatting, builds everything
+# and runs every test: the unit tests, the end-to-end tests under Xvfb and weston with the real
+# WebKitGTK, and the package checks; then all of them once more against a build under
+# AddressSanitizer and UndefinedBehaviorSanitizer, where a scenario also fails on any sanitizer
+# report, a leak of the program's included.
 set -euo pipefail
 raiz=$(cd "$(dirname "$0")/.." && pwd)
 "$raiz/scripts/install-test-deps.sh"
@@ -10,6 +11,7 @@ nucleos=$(nproc)
 paralelo=$(( nucleos > 8 ? 8 : nucleos ))
 
 cd "$raiz"
+./scripts/comprobar-formato.sh
 cmake --preset default -DVELMOR_TESTS=ON >/dev/null
 cmake --build build -j "$nucleos"
 (cd build && ctest --output-on-failure -j "$paralelo" --timeout 900)

@@ -51,8 +51,8 @@ void entregar_respuesta(GObject* fuente, GAsyncResult* resultado, gpointer /*dat
 
 void servir_recurso(WebKitURISchemeRequest* peticion, gpointer datos) {
   auto* nucleo = static_cast<Nucleo*>(datos);
-  auto* trabajo = new Trabajo{nucleo->contexto().servir_recurso,
-                              webkit_uri_scheme_request_get_uri(peticion), {}};
+  auto* trabajo = new Trabajo{
+      nucleo->contexto().servir_recurso, webkit_uri_scheme_request_get_uri(peticion), {}};
   GTask* tarea = g_task_new(peticion, nullptr, entregar_respuesta, nullptr);
   g_task_set_task_data(tarea, trabajo, [](gpointer d) { delete static_cast<Trabajo*>(d); });
   g_task_run_in_thread(tarea, responder_en_segundo_plano);
@@ -62,7 +62,8 @@ void servir_recurso(WebKitURISchemeRequest* peticion, gpointer datos) {
 }  // namespace
 
 void Nucleo::registrar_esquema_privado() {
-  if (esquema_registrado_ || !contexto_->servir_recurso) return;
+  if (esquema_registrado_ || !contexto_->servir_recurso)
+    return;
   esquema_registrado_ = true;
   const std::string esquema(config::esquema_privado);
   // Secure, so that its pages are secure contexts; CORS-enabled, so that the launch page's
@@ -70,8 +71,8 @@ void Nucleo::registrar_esquema_privado() {
   WebKitSecurityManager* seguridad = webkit_web_context_get_security_manager(contexto_web_.get());
   webkit_security_manager_register_uri_scheme_as_secure(seguridad, esquema.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(seguridad, esquema.c_str());
-  webkit_web_context_register_uri_scheme(contexto_web_.get(), esquema.c_str(), servir_recurso,
-                                         this, nullptr);
+  webkit_web_context_register_uri_scheme(contexto_web_.get(), esquema.c_str(), servir_recurso, this,
+                                         nullptr);
 }
 
 }  // namespace velmor::shell

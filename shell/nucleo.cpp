@@ -393,14 +393,17 @@ Constructor& Constructor::avisar(std::string aviso) {
   return *this;
 }
 
-Extensiones& Constructor::extensiones() { return *extensiones_; }
+Extensiones& Constructor::extensiones() {
+  return *extensiones_;
+}
 
 expected<Aplicacion, Error> Constructor::construir(
     std::shared_ptr<const ContextoDeAplicacion> contexto) {
   auto nucleo = std::make_shared<Nucleo>(std::move(contexto), std::move(facultades_),
                                          std::move(preparar_), Extensiones{});
   nucleo->poner_datos(modo_de_datos_, std::move(avisos_));
-  if (auto hecho = nucleo->iniciar(*extensiones_); !hecho) return unexpected(hecho.error());
+  if (auto hecho = nucleo->iniciar(*extensiones_); !hecho)
+    return unexpected(hecho.error());
   return Aplicacion(std::move(nucleo));
 }
 

@@ -16,19 +16,22 @@ class Ref {
   // reference is sunk, so widgets and other initially-unowned objects are held the same way.
   static Ref adoptar(T* objeto) {
     Ref ref;
-    if (objeto != nullptr && g_object_is_floating(objeto)) g_object_ref_sink(objeto);
+    if (objeto != nullptr && g_object_is_floating(objeto))
+      g_object_ref_sink(objeto);
     ref.objeto_ = objeto;
     return ref;
   }
   // Adds a reference of its own to an object somebody else owns ("transfer none").
   static Ref compartir(T* objeto) {
     Ref ref;
-    if (objeto != nullptr) ref.objeto_ = static_cast<T*>(g_object_ref_sink(objeto));
+    if (objeto != nullptr)
+      ref.objeto_ = static_cast<T*>(g_object_ref_sink(objeto));
     return ref;
   }
 
   Ref(const Ref& otra) : objeto_(otra.objeto_) {
-    if (objeto_ != nullptr) g_object_ref(objeto_);
+    if (objeto_ != nullptr)
+      g_object_ref(objeto_);
   }
   Ref(Ref&& otra) noexcept : objeto_(std::exchange(otra.objeto_, nullptr)) {}
   Ref& operator=(Ref otra) noexcept {
@@ -38,7 +41,8 @@ class Ref {
   ~Ref() { reset(); }
 
   void reset() {
-    if (objeto_ != nullptr) g_object_unref(std::exchange(objeto_, nullptr));
+    if (objeto_ != nullptr)
+      g_object_unref(std::exchange(objeto_, nullptr));
   }
   T* get() const { return objeto_; }
   explicit operator bool() const { return objeto_ != nullptr; }

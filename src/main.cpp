@@ -1,3 +1,5 @@
 #include "src/lib/aplicacion.hpp"
 
-int main() { velmor::run(); }
+int main() {
+  velmor::run();
+}

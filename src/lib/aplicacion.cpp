@@ -39,7 +39,8 @@ void abrir_fuera(const url::Url& url, const shell::Manejador& aplicacion) {
 }
 
 bool AlNavegar::operator()(const url::Url& url) const {
-  if (se_queda_dentro(url)) return true;
+  if (se_queda_dentro(url))
+    return true;
   abrir_fuera(url, aplicacion);
   return false;
 }
@@ -49,7 +50,8 @@ bool AlNavegar::operator()(const url::Url& url) const {
 shell::RespuestaDeVentanaNueva AlPedirVentana::operator()(
     url::Url url,  // NOLINT(performance-unnecessary-value-param)
     shell::CaracteristicasDeVentana /*caracteristicas*/) const {
-  if (url.scheme() != "about") abrir_fuera(url, aplicacion);
+  if (url.scheme() != "about")
+    abrir_fuera(url, aplicacion);
   return shell::RespuestaDeVentanaNueva::rechazar;
 }
 
@@ -88,7 +90,9 @@ expected<void, Error> crear_ventana(const shell::Manejador& aplicacion) {
   return {};
 }
 
-void run() { arrancar(Arranque{}); }
+void run() {
+  arrancar(Arranque{});
+}
 
 void arrancar(Arranque arranque) {
   shell::Constructor constructor = desktop::constructor_por_defecto();
@@ -101,8 +105,10 @@ void arrancar(Arranque arranque) {
   // Producing the context wants a deep stack, so it runs on a worker of its own.
   std::optional<expected<std::shared_ptr<const shell::ContextoDeAplicacion>, std::string>>
       producido;
-  auto hilo = en_hilo_con_pila(pila_de_8_mib, [&] { producido = producir_contexto(arranque.tablas); });
-  if (!hilo) fallar_al_arrancar("unable to create thread with 8MiB stack: " + hilo.error());
+  auto hilo =
+      en_hilo_con_pila(pila_de_8_mib, [&] { producido = producir_contexto(arranque.tablas); });
+  if (!hilo)
+    fallar_al_arrancar("unable to create thread with 8MiB stack: " + hilo.error());
   if (!producido || !*producido) {
     const std::string mensaje = producido ? producido->error() : "no context was produced";
     fallar_al_arrancar(mensaje + "\nthe generated application context panicked during creation");
@@ -122,7 +128,8 @@ void arrancar(Arranque arranque) {
     constructor.avisar(aviso_almacen_rehecho);
 
   auto aplicacion = constructor.construir(std::move(**producido));
-  if (!aplicacion) fallar_al_arrancar("no se pudo abrir Velmor: " + aplicacion.error().mensaje);
+  if (!aplicacion)
+    fallar_al_arrancar("no se pudo abrir Velmor: " + aplicacion.error().mensaje);
   aplicacion->ejecutar();
 }
 

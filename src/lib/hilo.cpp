@@ -22,9 +22,11 @@ expected<void, std::string> en_hilo_con_pila(std::size_t bytes, std::function<vo
   }
   int error = pthread_attr_setstacksize(&atributos, bytes);
   pthread_t hilo{};
-  if (error == 0) error = pthread_create(&hilo, &atributos, ejecutar_trabajo, &trabajo);
+  if (error == 0)
+    error = pthread_create(&hilo, &atributos, ejecutar_trabajo, &trabajo);
   pthread_attr_destroy(&atributos);
-  if (error != 0) return unexpected(std::string(std::strerror(error)));
+  if (error != 0)
+    return unexpected(std::string(std::strerror(error)));
   pthread_join(hilo, nullptr);
   return {};
 }

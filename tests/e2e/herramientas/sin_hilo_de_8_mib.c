@@ -14,7 +14,7 @@ int pthread_create(pthread_t* hilo, const pthread_attr_t* atributos, void* (*rut
     return EAGAIN;
   }
   int (*original)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) =
-      (int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*))dlsym(
-          RTLD_NEXT, "pthread_create");
+      (int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*))dlsym(RTLD_NEXT,
+                                                                                 "pthread_create");
   return original(hilo, atributos, rutina, argumento);
 }

@@ -13,12 +13,15 @@ int main() {
   constructor.registrar(std::make_unique<velmor::shell::Abridor>());
   constructor.al_preparar(
       [](velmor::shell::Manejador aplicacion) -> velmor::expected<void, velmor::Error> {
-        if (auto primera = velmor::crear_ventana(aplicacion); !primera) return primera;
+        if (auto primera = velmor::crear_ventana(aplicacion); !primera)
+          return primera;
         return velmor::crear_ventana(aplicacion);
       });
   auto contexto = velmor::producir_contexto();
-  if (!contexto) return 2;
+  if (!contexto)
+    return 2;
   auto aplicacion = constructor.construir(*contexto);
-  if (!aplicacion) return 3;
+  if (!aplicacion)
+    return 3;
   aplicacion->ejecutar();
 }

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Checks that every C and C++ file of the tree is as clang-format (the .clang-format beside the
+# sources) would write it; names the files that are not, and fails.
+#   scripts/comprobar-formato.sh
+set -euo pipefail
+raiz=$(cd "$(dirname "$0")/.." && pwd)
+cd "$raiz"
+if ! command -v clang-format >/dev/null; then
+  echo "comprobar-formato: clang-format is missing (scripts/install-test-deps.sh installs it)" >&2
+  exit 1
+fi
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  mapfile -t ficheros < <(git ls-files '*.cpp' '*.hpp' '*.c' '*.h')
+else
+  mapfile -t ficheros < <(find . -path ./build\* -prune -o -type f \
+    \( -name '*.cpp' -o -name '*.hpp' -o -name '*.c' -o -name '*.h' \) -print)
+fi
+mal=()
+for f in "${ficheros[@]}"; do
+  clang-format --dry-run --Werror "$f" >/dev/null 2>&1 || mal+=("$f")
+done
+if [ ${#mal[@]} -gt 0 ]; then
+  echo "comprobar-formato: not as clang-format writes them (clang-format -i FILE mends it): ${mal[*]}" >&2
+  exit 1
+fi
+echo "comprobar-formato: ${#ficheros[@]} files as clang-format writes them"
