@@ -4,7 +4,19 @@
 # WebKitGTK, and the package checks; then all of them once more against a build under
 # AddressSanitizer and UndefinedBehaviorSanitizer, where a scenario also fails on any sanitizer
 # report, a leak of the program's included.
+#
+#   scripts/probar.sh                      everything
+#   scripts/probar.sh --sin-sanitizadores  everything but the sanitized build and its run
 set -euo pipefail
+sanitizadores=si
+case "${1:-}" in
+  "") ;;
+  --sin-sanitizadores) sanitizadores=no ;;
+  *)
+    echo "probar.sh: unknown option $1 (the one option is --sin-sanitizadores)" >&2
+    exit 2
+    ;;
+esac
 raiz=$(cd "$(dirname "$0")/.." && pwd)
 "$raiz/scripts/install-test-deps.sh"
 nucleos=$(nproc)
@@ -16,6 +28,7 @@ cmake --preset default -DVELMOR_TESTS=ON >/dev/null
 cmake --build build -j "$nucleos"
 (cd build && ctest --output-on-failure -j "$paralelo" --timeout 900)
 
+[ "$sanitizadores" = si ] || exit 0
 cmake --preset asan >/dev/null
 cmake --build build-asan -j "$nucleos"
 ctest --preset asan -j "$paralelo"
