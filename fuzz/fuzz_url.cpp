@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "src/lib/politica.hpp"
+#include "programa/navegacion.hpp"
 #include "url/url.hpp"
 
 namespace {

@@ -5,4 +5,4 @@ raiz=$(cd "$(dirname "$0")/.." && pwd)
 "$raiz/scripts/install-deps.sh"
 cmake --preset default -S "$raiz" -DVELMOR_TESTS=OFF >/dev/null
 cmake --build "$raiz/build" --target velmor
-exec "$raiz/build/src/velmor"
+exec "$raiz/build/programa/velmor"

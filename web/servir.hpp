@@ -12,7 +12,7 @@
 
 #include "base/resultado.hpp"
 #include "web/aleatorio.hpp"
-#include "web/politica.hpp"
+#include "web/politica_de_contenido.hpp"
 #include "web/tabla.hpp"
 #include "web/tipo_de_contenido.hpp"
 

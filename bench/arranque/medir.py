@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Start-up time and memory of Velmor against the floor (velmor_suelo), under Xvfb.
 
-    /usr/bin/python3 bench/arranque/medir.py --velmor build/src/velmor \\
+    /usr/bin/python3 bench/arranque/medir.py --velmor build/programa/velmor \\
         --suelo build/bench/arranque/velmor_suelo --vigia build/bench/arranque/velmor_vigia \\
         [--veces 10]
 

@@ -3,7 +3,7 @@
 in each state the launch page and the web application can sit in, under Xvfb with Mesa's
 software renderer.
 
-    /usr/bin/python3 bench/arranque/reposo.py --velmor build/src/velmor \\
+    /usr/bin/python3 bench/arranque/reposo.py --velmor build/programa/velmor \\
         --suelo build/bench/arranque/velmor_suelo [--veces 3]
 
 (or `cmake --build <dir> --target medir_reposo`). Like medir.py it runs inside the end-to-end

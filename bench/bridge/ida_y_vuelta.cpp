@@ -14,7 +14,7 @@
 
 #include "paginas_de_bench_del_puente.hpp"
 #include "shell/nucleo.hpp"
-#include "src/lib/aplicacion.hpp"
+#include "programa/arranque.hpp"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "src/lib/politica.hpp"
+#include "programa/navegacion.hpp"
 #include "tests/unit/url/datos_wpt.hpp"
 #include "url/url.hpp"
 
@@ -114,7 +114,7 @@ std::size_t pasada_velmor(const Lista& lista) {
 }
 
 // The work the navigation hook does for each navigation: parse, then ask the policy.
-std::size_t pasada_velmor_politica(const Lista& lista) {
+std::size_t pasada_velmor_navegacion(const Lista& lista) {
   std::size_t total = 0;
   for (const Caso& caso : lista.casos) {
     std::optional<velmor::url::Url> base;
@@ -156,7 +156,7 @@ struct Parser {
 
 std::vector<Parser> parsers() {
   std::vector<Parser> lista = {{"velmor", pasada_velmor},
-                               {"velmor+politica", pasada_velmor_politica}};
+                               {"velmor+politica", pasada_velmor_navegacion}};
 #if defined(VELMOR_CON_ADA)
   lista.push_back({"ada_url", pasada_ada<ada::url>});
   lista.push_back({"ada_aggregator", pasada_ada<ada::url_aggregator>});

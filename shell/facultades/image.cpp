@@ -23,7 +23,7 @@
 
 #include "shell/facultades/argumentos.hpp"
 #include "shell/facultades/estandar.hpp"
-#include "shell/facultades/imagen.hpp"
+#include "shell/facultades/image.hpp"
 #include "shell/nucleo.hpp"
 
 namespace velmor::shell {

@@ -4,7 +4,7 @@
 
 #include "shell/facultades/argumentos.hpp"
 #include "shell/facultades/estandar.hpp"
-#include "shell/facultades/recursos.hpp"
+#include "shell/facultades/resources.hpp"
 #include "shell/nucleo.hpp"
 
 namespace velmor::shell {

@@ -17,7 +17,7 @@
 #include "paginas_de_prueba.hpp"
 #include "shell/json.hpp"
 #include "shell/nucleo.hpp"
-#include "src/lib/aplicacion.hpp"
+#include "programa/arranque.hpp"
 
 namespace {
 

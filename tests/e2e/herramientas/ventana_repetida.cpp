@@ -5,8 +5,8 @@
 
 #include "desktop/por_defecto.hpp"
 #include "shell/abridor.hpp"
-#include "src/lib/aplicacion.hpp"
-#include "src/lib/contexto.hpp"
+#include "programa/arranque.hpp"
+#include "programa/contexto_compilado.hpp"
 
 int main() {
   velmor::shell::Constructor constructor = velmor::desktop::constructor_por_defecto();

@@ -1,4 +1,4 @@
-#include "src/lib/hilo.hpp"
+#include "programa/hilo.hpp"
 
 #include <gtest/gtest.h>
 #include <pthread.h>

@@ -1,6 +1,6 @@
 // The navigation policy over URLs written as a page would write them, through the real
 // parser, so that lower-casing, IDNA and port handling are part of what is checked.
-#include "src/lib/politica.hpp"
+#include "programa/navegacion.hpp"
 
 #include <gtest/gtest.h>
 

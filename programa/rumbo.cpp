@@ -1,8 +1,8 @@
-#include "src/lib/rumbo.hpp"
+#include "programa/rumbo.hpp"
 
 #include <array>
 
-#include "src/lib/politica.hpp"
+#include "programa/navegacion.hpp"
 
 namespace velmor {
 

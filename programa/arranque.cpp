@@ -1,4 +1,4 @@
-#include "src/lib/aplicacion.hpp"
+#include "programa/arranque.hpp"
 
 #include <chrono>
 #include <cstdlib>
@@ -12,11 +12,11 @@
 #include "shell/abridor.hpp"
 #include "shell/extensiones.hpp"
 #include "shell/flujos.hpp"
-#include "src/lib/carpetas.hpp"
-#include "src/lib/contexto.hpp"
-#include "src/lib/hilo.hpp"
-#include "src/lib/politica.hpp"
-#include "src/lib/rumbo.hpp"
+#include "programa/carpetas.hpp"
+#include "programa/contexto_compilado.hpp"
+#include "programa/hilo.hpp"
+#include "programa/navegacion.hpp"
+#include "programa/rumbo.hpp"
 
 namespace velmor {
 namespace {

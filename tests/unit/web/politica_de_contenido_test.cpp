@@ -1,6 +1,6 @@
 // The policy header of HTML responses: the configured policy taken apart, nonces and digests
 // added per response, and what happens when the random source fails.
-#include "web/politica.hpp"
+#include "web/politica_de_contenido.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "shell/facultades/recursos.hpp"
+#include "shell/facultades/resources.hpp"
 
 namespace velmor::shell {
 

@@ -1,4 +1,4 @@
-#include "src/lib/contexto.hpp"
+#include "programa/contexto_compilado.hpp"
 
 #include <gtest/gtest.h>
 

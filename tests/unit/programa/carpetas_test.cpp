@@ -1,6 +1,6 @@
 // The application's folders before the window: made when missing, refused when something
 // else stands in the way, and damaged stores moved aside (never deleted).
-#include "src/lib/carpetas.hpp"
+#include "programa/carpetas.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "src/lib/carpetas.hpp"
+#include "programa/carpetas.hpp"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "src/lib/politica.hpp"
+#include "programa/navegacion.hpp"
 
 #include <string_view>
 

@@ -1,4 +1,4 @@
-#include "web/politica.hpp"
+#include "web/politica_de_contenido.hpp"
 
 #include <algorithm>
 #include <array>

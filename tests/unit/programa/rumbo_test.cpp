@@ -1,5 +1,5 @@
 // What the window does after a failed load and after a crash of its web process, over time.
-#include "src/lib/rumbo.hpp"
+#include "programa/rumbo.hpp"
 
 #include <gtest/gtest.h>
 

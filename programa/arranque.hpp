@@ -6,7 +6,7 @@
 
 #include "base/resultado.hpp"
 #include "shell/aplicacion.hpp"
-#include "src/lib/contexto.hpp"
+#include "programa/contexto_compilado.hpp"
 #include "url/url.hpp"
 
 namespace velmor {

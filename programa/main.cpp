@@ -1,0 +1,5 @@
+#include "programa/arranque.hpp"
+
+int main() {
+  velmor::run();
+}

@@ -1,5 +1,0 @@
-#include "src/lib/aplicacion.hpp"
-
-int main() {
-  velmor::run();
-}
