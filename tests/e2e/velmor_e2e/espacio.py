@@ -89,6 +89,8 @@ def _reaper():
 
 
 _preparado = False
+# Where Xvfb writes the keymaps it compiles (Debian's xserver-common, a dependency of xvfb).
+_SALIDA_DE_XKB = "/var/lib/xkb"
 
 
 def _preparar_el_espacio():
@@ -107,6 +109,16 @@ def _preparar_el_espacio():
     os.makedirs("/tmp/.X11-unix", mode=0o1777, exist_ok=True)
     subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=1777,size=1m", "x11", "/tmp/.X11-unix"],
                    check=True)
+    # The keymap Xvfb compiles at start goes to a file named after the display only,
+    # server-<N>.xkm, in /var/lib/xkb (or in the shared /tmp when that folder is not writable,
+    # as in a normal user's namespace), and Xvfb reads it back and deletes it. With the socket
+    # folder private, the Xvfb of every namespace takes display :0, so parallel starts
+    # overwrote and deleted each other's file and one of them died ("Failed to activate
+    # virtual core keyboard"). A folder of this namespace's own, which its root may write to,
+    # keeps each file to one server.
+    if os.path.isdir(_SALIDA_DE_XKB):
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=755,size=4m", "xkb", _SALIDA_DE_XKB],
+                       check=True)
     _preparado = True
 
 

@@ -2,8 +2,15 @@
 
 Xvfb picks a free display number itself (-displayfd) and writes it once it accepts clients,
 so there is no sleep. Its socket file lives in the namespace's private /tmp/.X11-unix (see
-espacio), and it takes no lock file in the shared /tmp (-nolock): runs side by side never
+espacio), it takes no lock file in the shared /tmp (-nolock), and the keymap it compiles at
+start goes to a folder of the namespace's own too (espacio again): runs side by side never
 meet, and each usually gets display :0.
+
+The keyboard does not repeat (-r). xdotool presses and releases a key a few milliseconds
+apart, but on a loaded machine the server may deal with the release only after a stall of
+xdotool or of itself; past the repeat delay (660 ms) the server sends the key again, and
+"c" typed once reaches the page as "cc". A test that waits for an exact text then waits in
+vain.
 
 Without a window manager (the default) windows are undecorated and placed at 0,0; a
 client's own size limits still hold, because GTK answers a too-small configure by resizing
@@ -49,7 +56,7 @@ class Pantalla:
         registro = open(os.path.join(self._carpeta, "xvfb.log"), "wb")
         self._xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(escribir), "-screen", "0",
-             f"{self._ancho}x{self._alto}x24", "-nolisten", "tcp", "-noreset", "-nolock"],
+             f"{self._ancho}x{self._alto}x24", "-nolisten", "tcp", "-noreset", "-nolock", "-r"],
             pass_fds=(escribir,), stdin=subprocess.DEVNULL, stdout=registro,
             stderr=subprocess.STDOUT, start_new_session=True)
         os.close(escribir)
