@@ -53,7 +53,8 @@ class Pantalla:
         if shutil.which("Xvfb") is None:
             raise PantallaNoDisponible("falta Xvfb (paquete xvfb)")
         leer, escribir = os.pipe()
-        registro = open(os.path.join(self._carpeta, "xvfb.log"), "wb")
+        ruta_del_registro = os.path.join(self._carpeta, "xvfb.log")
+        registro = open(ruta_del_registro, "wb")
         self._xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(escribir), "-screen", "0",
              f"{self._ancho}x{self._alto}x24", "-nolisten", "tcp", "-noreset", "-nolock", "-r"],
@@ -67,8 +68,14 @@ class Pantalla:
             while not texto.endswith(b"\n"):
                 quedan = limite - time.monotonic()
                 if quedan <= 0 or self._xvfb.poll() is not None:
-                    raise PantallaNoDisponible("Xvfb no arrancó; ver " +
-                                               os.path.join(self._carpeta, "xvfb.log"))
+                    # The scenario's folder goes when it ends, the log with it: the message
+                    # carries what Xvfb said.
+                    como = (f"terminó con estado {self._xvfb.returncode}"
+                            if self._xvfb.poll() is not None
+                            else f"no dio su número en {comun.plazo(30):.0f} s")
+                    with open(ruta_del_registro, errors="replace") as f:
+                        dicho = f.read()[-2000:].strip()
+                    raise PantallaNoDisponible(f"Xvfb no arrancó ({como}):\n{dicho}")
                 listos, _, _ = select.select([leer], [], [], quedan)
                 if listos:
                     trozo = os.read(leer, 64)
