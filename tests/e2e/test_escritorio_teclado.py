@@ -13,6 +13,7 @@ active or goes away, pixels on the screen), never for a fixed time.
 
 import os
 import subprocess
+import time
 import unittest
 
 import velmor_e2e
@@ -108,6 +109,25 @@ def pixeles(ruta, x, y, ancho, alto):
                             "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
     return [[tuple(crudo[(f * ancho + c) * 3:(f * ancho + c) * 3 + 3]) for c in range(ancho)]
             for f in range(alto)]
+
+
+def captura_quieta(ventana, ruta, calma=0.5):
+    """A screenshot of the window once its picture has stayed the same for `calma` seconds;
+    returns the path. GTK fades a focus ring in: a frame caught halfway shows it wider than it
+    ends, in the lighter blue of a selection."""
+    visto = [None, 0.0]
+
+    def quieta():
+        ventana.captura(ruta)
+        imagen = subprocess.run(["convert", ruta, "-depth", "8", "rgb:-"], capture_output=True,
+                                check=True).stdout
+        if imagen != visto[0]:
+            visto[0], visto[1] = imagen, time.monotonic()
+            return None
+        return time.monotonic() - visto[1] >= calma
+
+    velmor_e2e.esperar_hasta(quieta, intervalo=0.1, que=f"una imagen quieta de {ventana}")
+    return ruta
 
 
 class TecladoTrasElMenu(unittest.TestCase):
@@ -230,9 +250,9 @@ class AcercaDe(unittest.TestCase):
             for tecla in ("Escape", "ctrl+w"):
                 acerca = self.abrir(e, ventana, informes)
                 # The theme's selection: a light blue filled behind the selected text (a focus
-                # ring of the same blue is a line one pixel wide, and no selection).
+                # ring, once faded in, is a line of a darker blue, and no selection).
                 g = acerca.geometria()
-                ruta = acerca.captura(os.path.join(e.artefactos(), f"acerca-{tecla}.png"))
+                ruta = captura_quieta(acerca, os.path.join(e.artefactos(), f"acerca-{tecla}.png"))
                 azul = [[a >= 0xc8 and a - r >= 30 and r >= 0x80 for (r, v, a) in fila]
                         for fila in pixeles(ruta, 0, 0, g.ancho, g.alto)]
                 seleccionados = sum(
