@@ -27,8 +27,10 @@ cd "$raiz"
 cmake --preset default -DVELMOR_TESTS=ON >/dev/null
 cmake --build build -j "$nucleos"
 # A scenario that fails is run once more before the run fails: an end-to-end flake seen under
-# load (typing after the menu, in the sanitized build) is still being chased, and one bad
-# scheduling moment must not hide every other result. A test that is really broken fails twice.
+# load is still being chased (in the sanitized build, about one run in ten of the menu test's
+# module on two loaded cores: the click on Services in a menu just opened reaches no item), and
+# one bad scheduling moment must not hide every other result. A test that is really broken
+# fails twice.
 (cd build && ctest --output-on-failure -j "$paralelo" --timeout 900 --repeat until-pass:2)
 
 [ "$sanitizadores" = si ] || exit 0
