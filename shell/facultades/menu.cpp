@@ -983,26 +983,12 @@ class FacultadDeMenus final : public Facultad {
       if (!menu)
         continue;
       auto modelo = modelo_de(*menu, *registro);
-      poner_barra(*registro, G_MENU_MODEL(modelo.get()));
+      mostrar_en_la_barra(*registro, G_MENU_MODEL(modelo.get()));
       if (menu == menu_de_aplicacion_) {
         nucleo_->poner_menu(Ref<GMenuModel>::compartir(G_MENU_MODEL(modelo.get())));
       }
     }
     recoger();
-  }
-
-  static void poner_barra(RegistroDeVentana& ventana, GMenuModel* modelo) {
-    if (ventana.barra_de_menu != nullptr) {
-      gtk_popover_menu_bar_set_menu_model(GTK_POPOVER_MENU_BAR(ventana.barra_de_menu), modelo);
-      return;
-    }
-    // The window's child is the box that holds the menu bar above everything else; the web
-    // view itself may sit deeper, inside the drop target's frame.
-    GtkWidget* caja = gtk_window_get_child(ventana.ventana);
-    if (caja == nullptr || !GTK_IS_BOX(caja))
-      return;
-    ventana.barra_de_menu = gtk_popover_menu_bar_new_from_model(modelo);
-    gtk_box_prepend(GTK_BOX(caja), ventana.barra_de_menu);
   }
 
   void hacer(Accion accion, RegistroDeVentana& ventana) {
