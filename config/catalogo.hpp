@@ -252,7 +252,7 @@ consteval std::size_t cuantos_en_el_conjunto(const std::array<bool, N>& en_el_co
   return cuantos;
 }
 
-// NOLINTBEGIN(cppcoreguidelines-macro-usage): each list is written once and read three ways.
+// Each list is read three ways: as the enumeration, as the names and as the marks.
 #define VELMOR_ENUMERADOR_(comando) comando,
 #define VELMOR_NOMBRE_(comando) nombre_escrito(#comando),
 #define VELMOR_SI_(comando) true,
@@ -284,7 +284,6 @@ VELMOR_LISTA_(Opener, VELMOR_COMANDOS_DE_OPENER)
 #undef VELMOR_SI_
 #undef VELMOR_NOMBRE_
 #undef VELMOR_ENUMERADOR_
-// NOLINTEND(cppcoreguidelines-macro-usage)
 
 // The name of one command, as pages write it.
 template <class Facultad>

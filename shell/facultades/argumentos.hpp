@@ -64,9 +64,9 @@ class Argumentos {
 template <class F>
 using ManejadorDeComando = ResultadoDeComando (F::*)(const Argumentos&, ContextoDeLlamada&);
 
-template <class F, class Lista>
+template <class F, class Comandos>
 struct Comando {
-  Lista comando;
+  Comandos comando;
   ManejadorDeComando<F> ejecutar;
 };
 
@@ -76,16 +76,14 @@ void la_tabla_no_sigue_el_orden_de_la_lista();
 // A facility's table: one handler for every command of the facility's default set, in the
 // order of its list. An entry missing, one too many, out of order, repeated or naming a command
 // the list does not hold is a compile-time error.
-template <class F, class Lista>
+template <class F, class Comandos>
 class TablaDeComandos {
  public:
-  static constexpr std::size_t cuantos = config::comandos::Lista<Lista>::por_defecto;
+  static constexpr std::size_t cuantos = config::comandos::Lista<Comandos>::por_defecto;
 
   template <std::size_t N>
-  consteval TablaDeComandos(const Comando<F, Lista> (&entradas)[N]) {  // NOLINT: a table literal
-    static_assert(N == cuantos,
-                  "a facility's table has one entry for every command of its "
-                  "default set");
+  consteval TablaDeComandos(const Comando<F, Comandos> (&entradas)[N]) {
+    static_assert(N == cuantos, "one entry for every command of the default set, and no more");
     for (std::size_t i = 0; i < N; ++i) {
       if (static_cast<std::size_t>(entradas[i].comando) != i || entradas[i].ejecutar == nullptr)
         la_tabla_no_sigue_el_orden_de_la_lista();
@@ -96,7 +94,7 @@ class TablaDeComandos {
   // The handler of the command named `comando`; none for a name outside the default set.
   ManejadorDeComando<F> buscar(std::string_view comando) const {
     for (std::size_t i = 0; i < cuantos; ++i) {
-      if (config::comandos::Lista<Lista>::nombres[i] == comando)
+      if (config::comandos::Lista<Comandos>::nombres[i] == comando)
         return manejadores_[i];
     }
     return nullptr;
@@ -106,8 +104,8 @@ class TablaDeComandos {
   std::array<ManejadorDeComando<F>, cuantos> manejadores_{};
 };
 
-template <class F, class Lista>
-ResultadoDeComando despachar(F& facultad, const TablaDeComandos<F, Lista>& tabla,
+template <class F, class Comandos>
+ResultadoDeComando despachar(F& facultad, const TablaDeComandos<F, Comandos>& tabla,
                              std::string_view comando, const Json& argumentos,
                              ContextoDeLlamada& llamada) {
   if (const auto ejecutar = tabla.buscar(comando)) {
