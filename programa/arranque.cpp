@@ -9,14 +9,14 @@
 
 #include "config/ajustes.hpp"
 #include "desktop/por_defecto.hpp"
-#include "shell/abridor.hpp"
-#include "shell/extensiones.hpp"
-#include "shell/flujos.hpp"
 #include "programa/carpetas.hpp"
 #include "programa/contexto_compilado.hpp"
 #include "programa/hilo.hpp"
 #include "programa/navegacion.hpp"
 #include "programa/rumbo.hpp"
+#include "shell/abridor.hpp"
+#include "shell/extensiones.hpp"
+#include "shell/flujos.hpp"
 
 namespace velmor {
 namespace {
