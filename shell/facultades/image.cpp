@@ -12,6 +12,8 @@
 // before it is decoded, so neither a huge picture nor an unexpected format reaches a decoder.
 // A window's images share one byte budget (bytes_por_ventana); pixels travel as base64 text,
 // a third larger than the bytes, where a list would be one JSON value per byte.
+#include "shell/facultades/image.hpp"
+
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <sys/stat.h>
 
@@ -23,7 +25,6 @@
 
 #include "shell/facultades/argumentos.hpp"
 #include "shell/facultades/estandar.hpp"
-#include "shell/facultades/image.hpp"
 #include "shell/nucleo.hpp"
 
 namespace velmor::shell {
@@ -271,17 +272,19 @@ class FacultadDeImagenes final : public Facultad {
         {{"width", Json::entero(imagen->ancho)}, {"height", Json::entero(imagen->alto)}});
   }
 
-  static const Comando<FacultadDeImagenes> tabla_de_comandos[5];
-  static constexpr std::span<const Comando<FacultadDeImagenes>> tabla = tabla_de_comandos;
+  static const TablaDeComandos<FacultadDeImagenes, config::comandos::Image> tabla;
 
   TablaDeRecursos* recursos_ = nullptr;
 };
 
-const Comando<FacultadDeImagenes> FacultadDeImagenes::tabla_de_comandos[5] = {
-    {"new", &FacultadDeImagenes::nueva},         {"from_bytes", &FacultadDeImagenes::de_bytes},
-    {"from_path", &FacultadDeImagenes::de_ruta}, {"rgba", &FacultadDeImagenes::pixeles},
-    {"size", &FacultadDeImagenes::tamano},
-};
+using C = config::comandos::Image;
+const TablaDeComandos<FacultadDeImagenes, C> FacultadDeImagenes::tabla = {{
+    {C::new_, &FacultadDeImagenes::nueva},
+    {C::from_bytes, &FacultadDeImagenes::de_bytes},
+    {C::from_path, &FacultadDeImagenes::de_ruta},
+    {C::rgba, &FacultadDeImagenes::pixeles},
+    {C::size, &FacultadDeImagenes::tamano},
+}};
 
 }  // namespace
 
