@@ -47,7 +47,7 @@ bool identificadores_validos(std::string_view lista, bool sin_ceros_iniciales) {
   }
 }
 
-expected<std::uint64_t, std::string> leer_numero(std::string_view parte, std::string_view texto) {
+expected<std::uint64_t, Error> leer_numero(std::string_view parte, std::string_view texto) {
   const auto error = [&] { return unexpected("invalid semantic version: " + std::string(texto)); };
   if (!es_numerico(parte) || (parte.size() > 1 && parte[0] == '0'))
     return error();
@@ -60,7 +60,7 @@ expected<std::uint64_t, std::string> leer_numero(std::string_view parte, std::st
 
 }  // namespace
 
-expected<Version, std::string> leer_version_semantica(std::string_view texto) {
+expected<Version, Error> leer_version_semantica(std::string_view texto) {
   const auto error = [&] { return unexpected("invalid semantic version: " + std::string(texto)); };
   std::string_view resto = texto;
   std::string_view metadatos;
@@ -90,13 +90,11 @@ expected<Version, std::string> leer_version_semantica(std::string_view texto) {
   return Version{*mayor, *menor, *parche, std::string(texto)};
 }
 
-expected<Identidad, std::string> identidad_del_paquete(std::string_view texto) {
-  auto version = leer_version_semantica(texto);
-  if (!version)
-    return unexpected(version.error());
+expected<Identidad, Error> identidad_del_paquete(std::string_view texto) {
+  VELMOR_TOMAR(version, leer_version_semantica(texto));
   return Identidad{
       .nombre = "Velmor",
-      .version = std::move(*version),
+      .version = std::move(version),
       .autores = "Velmor",
       .descripcion = "Velmor de escritorio",
       .nombre_del_paquete = "velmor-escritorio",

@@ -47,7 +47,7 @@ struct Version {
 };
 
 // Parses a Semantic Versioning 2.0.0 version ("1.0.0", "2.1.3-rc.1+build.5").
-expected<Version, std::string> leer_version_semantica(std::string_view texto);
+expected<Version, Error> leer_version_semantica(std::string_view texto);
 
 inline constexpr std::string_view texto_de_version = "1.0.0";
 
@@ -91,7 +91,7 @@ struct Ajustes {
 };
 
 // Fails only when the version text is not a semantic version.
-expected<Identidad, std::string> identidad_del_paquete(std::string_view version = texto_de_version);
+expected<Identidad, Error> identidad_del_paquete(std::string_view version = texto_de_version);
 Ajustes ajustes_compilados();
 
 // The content-security policy as configured: six directives in a fixed order.

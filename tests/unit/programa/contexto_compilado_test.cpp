@@ -11,7 +11,7 @@ namespace {
 
 TEST(Contexto, CarriesTheCompiledInIdentityIconAndPages) {
   auto contexto = producir_contexto();
-  ASSERT_TRUE(contexto.has_value()) << contexto.error();
+  ASSERT_TRUE(contexto.has_value()) << contexto.error().mensaje;
   const shell::ContextoDeAplicacion& c = **contexto;
   EXPECT_EQ(c.identidad.nombre, "Velmor");
   EXPECT_EQ(c.identidad.version.texto, "1.0.0");
@@ -34,7 +34,7 @@ TEST(Contexto, AVersionThatIsNotSemanticFailsWithItsOwnMessage) {
   for (const char* mala : {"1.0", "1.0.0.0", "01.0.0", "1.0.0-", "v1.0.0", ""}) {
     auto identidad = config::identidad_del_paquete(mala);
     ASSERT_FALSE(identidad.has_value()) << mala;
-    EXPECT_EQ(identidad.error(), std::string("invalid semantic version: ") + mala);
+    EXPECT_EQ(identidad.error().mensaje, std::string("invalid semantic version: ") + mala);
   }
   for (const char* buena : {"1.0.0", "0.0.1", "10.20.30", "1.0.0-rc.1+build.5"}) {
     EXPECT_TRUE(config::identidad_del_paquete(buena).has_value()) << buena;
