@@ -129,7 +129,9 @@ expected<ArchivoServido, Error> buscar_recurso(std::string_view ruta, const Serv
   ArchivoServido archivo;
   if (clave.ends_with(".html")) {
     archivo.cuerpo = utf8_con_reemplazo(std::move(*bytes));
-    if (servidor.politica) {
+    if (servidor.politica && servidor.procesado == config::ProcesadoDeLaPolitica::tal_cual) {
+      archivo.politica = *servidor.politica;
+    } else if (servidor.politica) {
       VELMOR_TOMAR(politica, politica_del_archivo(archivo.cuerpo, clave, servidor, azar));
       archivo.politica = std::move(politica);
     }
