@@ -8,38 +8,6 @@
 namespace velmor::config {
 namespace {
 
-constexpr std::size_t total_de_comandos() {
-  std::size_t total = 0;
-  for (const auto& facultad : facultades)
-    total += facultad.comandos.size();
-  return total;
-}
-
-constexpr std::size_t total_de_permisos() {
-  std::size_t total = 0;
-  for (const auto& facultad : facultades) {
-    total += 2 * facultad.comandos.size() + facultad.permisos_con_ambito.size();
-  }
-  return total;
-}
-
-constexpr std::size_t total_concedido() {
-  std::size_t total = 0;
-  for (const auto& facultad : facultades) {
-    if (facultad.clave.starts_with(prefijo_del_nucleo))
-      total += facultad.en_el_conjunto_por_defecto;
-  }
-  return total;
-}
-
-// The lists are edited by hand; these catch a name dropped or added by mistake.
-static_assert(total_de_comandos() == 175);
-static_assert(total_de_permisos() == 351);
-static_assert(total_concedido() == 97);
-static_assert(std::all_of(facultades.begin(), facultades.end(), [](const DatosDeFacultad& f) {
-  return f.en_el_conjunto_por_defecto <= f.comandos.size();
-}));
-
 // ---------------------------------------------------------------------------------------------
 // UTF-8 for the glob patterns.
 

@@ -27,7 +27,7 @@ namespace velmor::shell {
 
 ResultadoDeComando Abridor::invocar(std::string_view comando, const Json& argumentos,
                                     ContextoDeLlamada& llamada) {
-  if (comando != "open_url")
+  if (comando != config::comandos::nombre(config::comandos::Opener::open_url))
     return Facultad::invocar(comando, argumentos, llamada);
   const Argumentos args(argumentos, llamada.comando);
   VELMOR_TOMAR(texto, args.texto("url"));

@@ -3,13 +3,15 @@
 // message that names the member and the command.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
+#include "config/catalogo.hpp"
 #include "shell/facultad.hpp"
 #include "shell/json.hpp"
 
@@ -57,21 +59,57 @@ class Argumentos {
     return unexpected(variable##_leido.error()); \
   auto variable = std::move(*variable##_leido)
 
-// A facility's commands as data: name → member function.
+// A facility's commands as data: an entry of the facility's list in config/catalogo.hpp →
+// member function.
 template <class F>
+using ManejadorDeComando = ResultadoDeComando (F::*)(const Argumentos&, ContextoDeLlamada&);
+
+template <class F, class Comandos>
 struct Comando {
-  std::string_view nombre;
-  ResultadoDeComando (F::*ejecutar)(const Argumentos&, ContextoDeLlamada&);
+  Comandos comando;
+  ManejadorDeComando<F> ejecutar;
 };
 
-template <class F>
-ResultadoDeComando despachar(F& facultad, std::span<const Comando<F>> tabla,
+// Called only while a table is checked, so a table that breaks the rule does not compile.
+void la_tabla_no_sigue_el_orden_de_la_lista();
+
+// A facility's table: one handler for every command of the facility's default set, in the
+// order of its list. An entry missing, one too many, out of order, repeated or naming a command
+// the list does not hold is a compile-time error.
+template <class F, class Comandos>
+class TablaDeComandos {
+ public:
+  static constexpr std::size_t cuantos = config::comandos::Lista<Comandos>::por_defecto;
+
+  template <std::size_t N>
+  consteval TablaDeComandos(const Comando<F, Comandos> (&entradas)[N]) {
+    static_assert(N == cuantos, "one entry for every command of the default set, and no more");
+    for (std::size_t i = 0; i < N; ++i) {
+      if (static_cast<std::size_t>(entradas[i].comando) != i || entradas[i].ejecutar == nullptr)
+        la_tabla_no_sigue_el_orden_de_la_lista();
+      manejadores_[i] = entradas[i].ejecutar;
+    }
+  }
+
+  // The handler of the command named `comando`; none for a name outside the default set.
+  ManejadorDeComando<F> buscar(std::string_view comando) const {
+    for (std::size_t i = 0; i < cuantos; ++i) {
+      if (config::comandos::Lista<Comandos>::nombres[i] == comando)
+        return manejadores_[i];
+    }
+    return nullptr;
+  }
+
+ private:
+  std::array<ManejadorDeComando<F>, cuantos> manejadores_{};
+};
+
+template <class F, class Comandos>
+ResultadoDeComando despachar(F& facultad, const TablaDeComandos<F, Comandos>& tabla,
                              std::string_view comando, const Json& argumentos,
                              ContextoDeLlamada& llamada) {
-  for (const Comando<F>& entrada : tabla) {
-    if (entrada.nombre == comando) {
-      return (facultad.*entrada.ejecutar)(Argumentos(argumentos, llamada.comando), llamada);
-    }
+  if (const auto ejecutar = tabla.buscar(comando)) {
+    return (facultad.*ejecutar)(Argumentos(argumentos, llamada.comando), llamada);
   }
   return facultad.Facultad::invocar(comando, argumentos, llamada);
 }

@@ -164,20 +164,20 @@ class FacultadDeEventos final : public Facultad, public DestinoDeEventos {
     }
   }
 
-  static const Comando<FacultadDeEventos> tabla_de_comandos[4];
-  static constexpr std::span<const Comando<FacultadDeEventos>> tabla = tabla_de_comandos;
+  static const TablaDeComandos<FacultadDeEventos, config::comandos::Event> tabla;
 
   Nucleo* nucleo_ = nullptr;
   std::vector<Suscripcion> suscripciones_;
   std::int64_t siguiente_ = 1;
 };
 
-const Comando<FacultadDeEventos> FacultadDeEventos::tabla_de_comandos[4] = {
-    {"listen", &FacultadDeEventos::escuchar},
-    {"unlisten", &FacultadDeEventos::dejar_de_escuchar},
-    {"emit", &FacultadDeEventos::emitir},
-    {"emit_to", &FacultadDeEventos::emitir_a},
-};
+using C = config::comandos::Event;
+const TablaDeComandos<FacultadDeEventos, C> FacultadDeEventos::tabla = {{
+    {C::listen, &FacultadDeEventos::escuchar},
+    {C::unlisten, &FacultadDeEventos::dejar_de_escuchar},
+    {C::emit, &FacultadDeEventos::emitir},
+    {C::emit_to, &FacultadDeEventos::emitir_a},
+}};
 
 }  // namespace
 

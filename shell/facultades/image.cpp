@@ -272,17 +272,19 @@ class FacultadDeImagenes final : public Facultad {
         {{"width", Json::entero(imagen->ancho)}, {"height", Json::entero(imagen->alto)}});
   }
 
-  static const Comando<FacultadDeImagenes> tabla_de_comandos[5];
-  static constexpr std::span<const Comando<FacultadDeImagenes>> tabla = tabla_de_comandos;
+  static const TablaDeComandos<FacultadDeImagenes, config::comandos::Image> tabla;
 
   TablaDeRecursos* recursos_ = nullptr;
 };
 
-const Comando<FacultadDeImagenes> FacultadDeImagenes::tabla_de_comandos[5] = {
-    {"new", &FacultadDeImagenes::nueva},         {"from_bytes", &FacultadDeImagenes::de_bytes},
-    {"from_path", &FacultadDeImagenes::de_ruta}, {"rgba", &FacultadDeImagenes::pixeles},
-    {"size", &FacultadDeImagenes::tamano},
-};
+using C = config::comandos::Image;
+const TablaDeComandos<FacultadDeImagenes, C> FacultadDeImagenes::tabla = {{
+    {C::new_, &FacultadDeImagenes::nueva},
+    {C::from_bytes, &FacultadDeImagenes::de_bytes},
+    {C::from_path, &FacultadDeImagenes::de_ruta},
+    {C::rgba, &FacultadDeImagenes::pixeles},
+    {C::size, &FacultadDeImagenes::tamano},
+}};
 
 }  // namespace
 

@@ -1063,8 +1063,7 @@ class FacultadDeMenus final : public Facultad {
     }
   }
 
-  static const Comando<FacultadDeMenus> tabla_de_comandos[22];
-  static constexpr std::span<const Comando<FacultadDeMenus>> tabla = tabla_de_comandos;
+  static const TablaDeComandos<FacultadDeMenus, config::comandos::Menu> tabla;
 
   Nucleo* nucleo_ = nullptr;
   TablaDeRecursos* recursos_ = nullptr;
@@ -1077,30 +1076,31 @@ class FacultadDeMenus final : public Facultad {
 };
 
 using M = FacultadDeMenus;
-const Comando<M> M::tabla_de_comandos[22] = {
-    {"new", &M::nuevo},
-    {"append", &M::anadir},
-    {"prepend", &M::anteponer},
-    {"insert", &M::insertar},
-    {"remove", &M::quitar},
-    {"remove_at", &M::quitar_en},
-    {"items", &M::elementos},
-    {"get", &M::obtener},
-    {"popup", &M::emergente},
-    {"create_default", &M::por_defecto},
-    {"set_as_app_menu", &M::como_menu_de_aplicacion},
-    {"set_as_window_menu", &M::como_menu_de_ventana},
-    {"text", &M::texto},
-    {"set_text", &M::poner_texto},
-    {"is_enabled", &M::habilitado},
-    {"set_enabled", &M::poner_habilitado},
-    {"set_accelerator", &M::poner_atajo},
-    {"set_as_windows_menu_for_nsapp", &M::solo_macos_},
-    {"set_as_help_menu_for_nsapp", &M::solo_macos_},
-    {"is_checked", &M::marcado},
-    {"set_checked", &M::poner_marcado},
-    {"set_icon", &M::poner_icono},
-};
+using C = config::comandos::Menu;
+const TablaDeComandos<M, C> M::tabla = {{
+    {C::new_, &M::nuevo},
+    {C::append, &M::anadir},
+    {C::prepend, &M::anteponer},
+    {C::insert, &M::insertar},
+    {C::remove, &M::quitar},
+    {C::remove_at, &M::quitar_en},
+    {C::items, &M::elementos},
+    {C::get, &M::obtener},
+    {C::popup, &M::emergente},
+    {C::create_default, &M::por_defecto},
+    {C::set_as_app_menu, &M::como_menu_de_aplicacion},
+    {C::set_as_window_menu, &M::como_menu_de_ventana},
+    {C::text, &M::texto},
+    {C::set_text, &M::poner_texto},
+    {C::is_enabled, &M::habilitado},
+    {C::set_enabled, &M::poner_habilitado},
+    {C::set_accelerator, &M::poner_atajo},
+    {C::set_as_windows_menu_for_nsapp, &M::solo_macos_},
+    {C::set_as_help_menu_for_nsapp, &M::solo_macos_},
+    {C::is_checked, &M::marcado},
+    {C::set_checked, &M::poner_marcado},
+    {C::set_icon, &M::poner_icono},
+}};
 
 }  // namespace
 

@@ -70,9 +70,10 @@ void TablaDeRecursos::quitar_de_la_ventana(std::string_view ventana) {
 
 ResultadoDeComando FacultadDeRecursos::invocar(std::string_view comando, const Json& argumentos,
                                                ContextoDeLlamada& llamada) {
-  if (comando != "close")
-    return Facultad::invocar(comando, argumentos, llamada);
-  const Argumentos args(argumentos, llamada.comando);
+  return despachar<FacultadDeRecursos>(*this, tabla_de_comandos, comando, argumentos, llamada);
+}
+
+ResultadoDeComando FacultadDeRecursos::cerrar(const Argumentos& args, ContextoDeLlamada& llamada) {
   VELMOR_TOMAR(id, args.entero("rid", 1, UINT32_MAX));
   if (!tabla_.buscar<Recurso>(static_cast<std::uint32_t>(id), llamada.ventana.etiqueta)) {
     return unexpected("there is no resource " + std::to_string(id));
@@ -80,6 +81,11 @@ ResultadoDeComando FacultadDeRecursos::invocar(std::string_view comando, const J
   tabla_.quitar(static_cast<std::uint32_t>(id));
   return Json::nulo();
 }
+
+const TablaDeComandos<FacultadDeRecursos, config::comandos::Resources>
+    FacultadDeRecursos::tabla_de_comandos = {{
+        {config::comandos::Resources::close, &FacultadDeRecursos::cerrar},
+    }};
 
 TablaDeRecursos& tabla_de_recursos(Nucleo& nucleo) {
   return static_cast<FacultadDeRecursos*>(nucleo.facultad(FacultadDeRecursos::nombre_de_facultad))

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "base/resultado.hpp"
+#include "config/catalogo.hpp"
 #include "shell/facultad.hpp"
+#include "shell/facultades/argumentos.hpp"
 
 namespace velmor::shell {
 
@@ -112,6 +114,10 @@ class FacultadDeRecursos final : public Facultad {
   TablaDeRecursos& tabla() { return tabla_; }
 
  private:
+  ResultadoDeComando cerrar(const Argumentos& args, ContextoDeLlamada& llamada);
+
+  static const TablaDeComandos<FacultadDeRecursos, config::comandos::Resources> tabla_de_comandos;
+
   TablaDeRecursos tabla_;
 };
 

@@ -61,16 +61,16 @@ class FacultadDeVistasWeb final : public Facultad {
     return sin_sentido_aqui(llamada, "the application carries no developer tools");
   }
 
-  static const Comando<FacultadDeVistasWeb> tabla_de_comandos[4];
-  static constexpr std::span<const Comando<FacultadDeVistasWeb>> tabla = tabla_de_comandos;
+  static const TablaDeComandos<FacultadDeVistasWeb, config::comandos::Webview> tabla;
 };
 
-const Comando<FacultadDeVistasWeb> FacultadDeVistasWeb::tabla_de_comandos[4] = {
-    {"get_all_webviews", &FacultadDeVistasWeb::todas},
-    {"webview_position", &FacultadDeVistasWeb::posicion},
-    {"webview_size", &FacultadDeVistasWeb::tamano},
-    {"internal_toggle_devtools", &FacultadDeVistasWeb::herramientas},
-};
+using C = config::comandos::Webview;
+const TablaDeComandos<FacultadDeVistasWeb, C> FacultadDeVistasWeb::tabla = {{
+    {C::get_all_webviews, &FacultadDeVistasWeb::todas},
+    {C::webview_position, &FacultadDeVistasWeb::posicion},
+    {C::webview_size, &FacultadDeVistasWeb::tamano},
+    {C::internal_toggle_devtools, &FacultadDeVistasWeb::herramientas},
+}};
 
 }  // namespace
 

@@ -249,41 +249,41 @@ class FacultadDeVentanas final : public Facultad {
     });
   }
 
-  static const Comando<FacultadDeVentanas> tabla_de_comandos[28];
-  static constexpr std::span<const Comando<FacultadDeVentanas>> tabla = tabla_de_comandos;
+  static const TablaDeComandos<FacultadDeVentanas, config::comandos::Window> tabla;
 };
 
 using V = FacultadDeVentanas;
-const Comando<V> V::tabla_de_comandos[28] = {
-    {"get_all_windows", &V::todas},
-    {"scale_factor", &V::factor_de_escala},
-    {"inner_position", &V::posicion_interior},
-    {"outer_position", &V::posicion_exterior},
-    {"inner_size", &V::tamano_interior},
-    {"outer_size", &V::tamano_exterior},
-    {"is_fullscreen", &V::booleano<&V::pantalla_completa>},
-    {"is_minimized", &V::booleano<&V::minimizada>},
-    {"is_maximized", &V::booleano<&V::maximizada>},
-    {"is_focused", &V::booleano<&V::activa>},
-    {"is_decorated", &V::booleano<&V::decorada>},
-    {"is_resizable", &V::booleano<&V::redimensionable>},
-    {"is_maximizable", &V::booleano<&V::maximizable>},
-    {"is_minimizable", &V::booleano<&V::minimizable>},
-    {"is_closable", &V::booleano<&V::cerrable>},
-    {"is_visible", &V::booleano<&V::visible>},
-    {"is_enabled", &V::booleano<&V::habilitada>},
-    {"title", &V::titulo},
-    {"current_monitor", &V::monitor_actual},
-    {"primary_monitor", &V::monitor_principal},
-    {"monitor_from_point", &V::monitor_en_punto},
-    {"available_monitors", &V::monitores},
-    {"cursor_position", &V::puntero},
-    {"theme", &V::tema},
-    {"is_always_on_top", &V::encima},
-    {"activity_name", &V::actividad},
-    {"scene_identifier", &V::escena},
-    {"internal_toggle_maximize", &V::alternar_maximizado},
-};
+using C = config::comandos::Window;
+const TablaDeComandos<V, C> V::tabla = {{
+    {C::get_all_windows, &V::todas},
+    {C::scale_factor, &V::factor_de_escala},
+    {C::inner_position, &V::posicion_interior},
+    {C::outer_position, &V::posicion_exterior},
+    {C::inner_size, &V::tamano_interior},
+    {C::outer_size, &V::tamano_exterior},
+    {C::is_fullscreen, &V::booleano<&V::pantalla_completa>},
+    {C::is_minimized, &V::booleano<&V::minimizada>},
+    {C::is_maximized, &V::booleano<&V::maximizada>},
+    {C::is_focused, &V::booleano<&V::activa>},
+    {C::is_decorated, &V::booleano<&V::decorada>},
+    {C::is_resizable, &V::booleano<&V::redimensionable>},
+    {C::is_maximizable, &V::booleano<&V::maximizable>},
+    {C::is_minimizable, &V::booleano<&V::minimizable>},
+    {C::is_closable, &V::booleano<&V::cerrable>},
+    {C::is_visible, &V::booleano<&V::visible>},
+    {C::is_enabled, &V::booleano<&V::habilitada>},
+    {C::title, &V::titulo},
+    {C::current_monitor, &V::monitor_actual},
+    {C::primary_monitor, &V::monitor_principal},
+    {C::monitor_from_point, &V::monitor_en_punto},
+    {C::available_monitors, &V::monitores},
+    {C::cursor_position, &V::puntero},
+    {C::theme, &V::tema},
+    {C::is_always_on_top, &V::encima},
+    {C::activity_name, &V::actividad},
+    {C::scene_identifier, &V::escena},
+    {C::internal_toggle_maximize, &V::alternar_maximizado},
+}};
 
 }  // namespace
 
