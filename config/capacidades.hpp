@@ -64,7 +64,7 @@ std::string identificador_de_permiso(Efecto efecto, std::string_view comando);
 // these signs matches exactly its own text.
 class PatronGlob {
  public:
-  static expected<PatronGlob, std::string> leer(std::string_view texto);
+  static expected<PatronGlob, Error> leer(std::string_view texto);
 
   bool coincide(std::string_view texto) const;
   const std::string& texto() const { return texto_; }
@@ -266,6 +266,6 @@ struct Capacidades {
 
 // Builds the catalogue and resolves the granted set into the table, parsing the window
 // patterns of every grant.
-expected<Capacidades, std::string> producir_capacidades();
+expected<Capacidades, Error> producir_capacidades();
 
 }  // namespace velmor::config

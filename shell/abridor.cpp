@@ -20,7 +20,6 @@ extern char** environ;
 #include "shell/entorno_propio.hpp"
 #include "shell/facultades/argumentos.hpp"
 #include "shell/json.hpp"
-#include "shell/objeto.hpp"
 #include "url/url.hpp"
 
 namespace velmor::shell {
@@ -39,9 +38,7 @@ ResultadoDeComando Abridor::invocar(std::string_view comando, const Json& argume
   if (url->scheme() == "file")
     return unexpected(std::string("local files are not opened"));
   const std::string href(url->href());
-  auto abierto = aplicacion ? abrir_url(href, *aplicacion) : abrir_url(href);
-  if (!abierto)
-    return unexpected(abierto.error().mensaje);
+  VELMOR_COMPROBAR(aplicacion ? abrir_url(href, *aplicacion) : abrir_url(href));
   return Json::nulo();
 }
 
@@ -85,26 +82,23 @@ namespace {
 // the activation token (or startup id) that lets it come to the front. GIO spawns the handler
 // itself from its desktop entry: no shell is involved.
 expected<void, Error> lanzar(GAppInfo* manejador, const std::string& url) {
-  auto contexto = Ref<GAppLaunchContext>::adoptar(contexto_de_lanzamiento());
+  g_autoptr(GAppLaunchContext) contexto = contexto_de_lanzamiento();
   GList uris{.data = const_cast<char*>(url.c_str()), .next = nullptr, .prev = nullptr};
-  GError* error = nullptr;
+  g_autoptr(GError) error = nullptr;
   bool lanzado = false;
   if (G_IS_DESKTOP_APP_INFO(manejador)) {
     const int nulo = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     if (nulo < 0)
       return unexpected(Error{"the null device could not be opened"});
     lanzado = g_desktop_app_info_launch_uris_as_manager_with_fds(
-        G_DESKTOP_APP_INFO(manejador), &uris, contexto.get(), G_SPAWN_SEARCH_PATH, nullptr, nullptr,
+        G_DESKTOP_APP_INFO(manejador), &uris, contexto, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
         nullptr, nullptr, nulo, nulo, nulo, &error);
     ::close(nulo);
   } else {
-    lanzado = g_app_info_launch_uris(manejador, &uris, contexto.get(), &error);
+    lanzado = g_app_info_launch_uris(manejador, &uris, contexto, &error);
   }
-  if (!lanzado) {
-    Error fallo{error != nullptr ? error->message : "launch failed"};
-    g_clear_error(&error);
-    return unexpected(std::move(fallo));
-  }
+  if (!lanzado)
+    return unexpected(Error{error != nullptr ? error->message : "launch failed"});
   return {};
 }
 
@@ -119,14 +113,14 @@ expected<void, Error> Abridor::abrir_url(std::string_view url,
     return unexpected(Error{"opening with a named application is not supported"});
   return abrir_con_open(texto);
 #else
-  Ref<GAppInfo> manejador;
+  g_autoptr(GAppInfo) manejador = nullptr;
   if (aplicacion) {
     // A named application is a desktop entry id ("org.example.App.desktop").
     std::string id(*aplicacion);
     if (!id.ends_with(".desktop"))
       id += ".desktop";
-    manejador = Ref<GAppInfo>::adoptar(G_APP_INFO(g_desktop_app_info_new(id.c_str())));
-    if (!manejador)
+    manejador = G_APP_INFO(g_desktop_app_info_new(id.c_str()));
+    if (manejador == nullptr)
       return unexpected(Error{"no application named " + std::string(*aplicacion)});
   } else {
     // The handler the user chose for the URL's scheme, as GIO's own default-handler launch
@@ -134,11 +128,11 @@ expected<void, Error> Abridor::abrir_url(std::string_view url,
     g_autofree char* esquema = g_uri_parse_scheme(texto.c_str());
     if (esquema == nullptr)
       return unexpected(Error{"not an absolute URL"});
-    manejador = Ref<GAppInfo>::adoptar(g_app_info_get_default_for_uri_scheme(esquema));
-    if (!manejador)
+    manejador = g_app_info_get_default_for_uri_scheme(esquema);
+    if (manejador == nullptr)
       return unexpected(Error{std::string("no application handles ") + esquema + " addresses"});
   }
-  return lanzar(manejador.get(), texto);
+  return lanzar(manejador, texto);
 #endif
 }
 

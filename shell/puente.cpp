@@ -235,8 +235,7 @@ void anunciar_documento(RegistroDeVentana& ventana, const std::string& documento
 gboolean al_recibir_llamada(WebKitUserContentManager* /*contenido*/, JSCValue* valor,
                             WebKitScriptMessageReply* respuesta, gpointer datos) {
   auto* ventana = static_cast<RegistroDeVentana*>(datos);
-  expected<std::string, std::string> resultado =
-      unexpected(std::string("malformed bridge message"));
+  expected<std::string, Error> resultado = unexpected(std::string("malformed bridge message"));
   // Nothing may unwind into WebKit: any failure becomes the call's rejection.
   try {
     if (valor != nullptr && jsc_value_is_object(valor)) {
@@ -275,7 +274,7 @@ gboolean al_recibir_llamada(WebKitUserContentManager* /*contenido*/, JSCValue* v
     webkit_script_message_reply_return_value(respuesta, texto);
     g_object_unref(texto);
   } else {
-    webkit_script_message_reply_return_error_message(respuesta, resultado.error().c_str());
+    webkit_script_message_reply_return_error_message(respuesta, resultado.error().mensaje.c_str());
   }
   return TRUE;
 }
@@ -321,12 +320,12 @@ gboolean al_terminar_proceso_web(WebKitWebView* /*vista*/,
 
 }  // namespace
 
-expected<MensajeDelPuente, std::string> leer_mensaje(std::string_view texto) {
+expected<MensajeDelPuente, Error> leer_mensaje(std::string_view texto) {
   if (texto.size() > tamano_maximo_de_llamada)
     return unexpected(mensaje_de_tamano);
   auto json = leer_json(texto);
   if (!json)
-    return unexpected("the call is not valid JSON: " + json.error());
+    return unexpected("the call is not valid JSON: " + json.error().mensaje);
   if (!json->es_objeto())
     return unexpected(std::string("the call must be a JSON object"));
   const auto comando = json->miembro("cmd");
@@ -365,8 +364,8 @@ config::Origen clasificar_en_la_ventana(const RegistroDeVentana& ventana,
   return origen;
 }
 
-expected<std::string, std::string> atender_llamada(Nucleo& nucleo, RegistroDeVentana& ventana,
-                                                   const DatosDeLlamada& datos) {
+expected<std::string, Error> atender_llamada(Nucleo& nucleo, RegistroDeVentana& ventana,
+                                             const DatosDeLlamada& datos) {
   if (datos.mensaje.size() > tamano_maximo_de_llamada)
     return unexpected(mensaje_de_tamano);
   // A call of a main-frame document that has been replaced (its web process may deliver it

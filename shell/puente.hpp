@@ -44,7 +44,7 @@ struct MensajeDelPuente {
   Json argumentos;  // always an object
 };
 
-expected<MensajeDelPuente, std::string> leer_mensaje(std::string_view texto);
+expected<MensajeDelPuente, Error> leer_mensaje(std::string_view texto);
 
 // The calling frame as the shell's script world saw it: the serialisation of its document's
 // origin and its URL. It is local only when both say the private origin; a frame that inherits
@@ -79,8 +79,8 @@ config::Origen clasificar_en_la_ventana(const RegistroDeVentana& ventana,
                                         const DatosDeLlamada& datos);
 
 // Checks one call and runs it: the answer's JSON text, or the rejection message.
-expected<std::string, std::string> atender_llamada(Nucleo& nucleo, RegistroDeVentana& ventana,
-                                                   const DatosDeLlamada& datos);
+expected<std::string, Error> atender_llamada(Nucleo& nucleo, RegistroDeVentana& ventana,
+                                             const DatosDeLlamada& datos);
 
 // Puts the bridge into a new window's web view before its first page loads: the message
 // handler, the scripts of both worlds, the replacement of window.print, the refusal to print,

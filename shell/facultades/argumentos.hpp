@@ -23,25 +23,25 @@ class Argumentos {
   Argumentos(const Json& json, std::string_view comando) : json_(json), comando_(comando) {}
   Argumentos(Json&&, std::string_view) = delete;
 
-  expected<std::string, std::string> texto(std::string_view nombre) const;
-  expected<std::optional<std::string>, std::string> texto_opcional(std::string_view nombre) const;
-  expected<bool, std::string> booleano(std::string_view nombre) const;
-  expected<std::optional<bool>, std::string> booleano_opcional(std::string_view nombre) const;
-  expected<double, std::string> numero(std::string_view nombre) const;
-  expected<std::int64_t, std::string> entero(
+  expected<std::string, Error> texto(std::string_view nombre) const;
+  expected<std::optional<std::string>, Error> texto_opcional(std::string_view nombre) const;
+  expected<bool, Error> booleano(std::string_view nombre) const;
+  expected<std::optional<bool>, Error> booleano_opcional(std::string_view nombre) const;
+  expected<double, Error> numero(std::string_view nombre) const;
+  expected<std::int64_t, Error> entero(
       std::string_view nombre, std::int64_t minimo = std::numeric_limits<std::int64_t>::min(),
       std::int64_t maximo = std::numeric_limits<std::int64_t>::max()) const;
-  expected<std::optional<std::int64_t>, std::string> entero_opcional(
+  expected<std::optional<std::int64_t>, Error> entero_opcional(
       std::string_view nombre, std::int64_t minimo = std::numeric_limits<std::int64_t>::min(),
       std::int64_t maximo = std::numeric_limits<std::int64_t>::max()) const;
   // A member of any type; nothing when absent.
   std::optional<Json> miembro(std::string_view nombre) const { return json_.miembro(nombre); }
   // A list whose every element is a string.
-  expected<std::vector<std::string>, std::string> lista_de_textos(std::string_view nombre) const;
+  expected<std::vector<std::string>, Error> lista_de_textos(std::string_view nombre) const;
   // A list of integers in [minimo, maximo].
-  expected<std::vector<std::int64_t>, std::string> lista_de_enteros(std::string_view nombre,
-                                                                    std::int64_t minimo,
-                                                                    std::int64_t maximo) const;
+  expected<std::vector<std::int64_t>, Error> lista_de_enteros(std::string_view nombre,
+                                                              std::int64_t minimo,
+                                                              std::int64_t maximo) const;
 
   // "invalid argument `nombre` of <command>: <que>".
   std::string error(std::string_view nombre, std::string_view que) const;
@@ -50,14 +50,6 @@ class Argumentos {
   const Json& json_;
   std::string_view comando_;
 };
-
-// Unwraps an expected value into `variable`, or returns its error from the enclosing
-// function. Commands read several arguments in a row, and this keeps each read to one line.
-#define VELMOR_TOMAR(variable, expresion)        \
-  auto variable##_leido = (expresion);           \
-  if (!variable##_leido)                         \
-    return unexpected(variable##_leido.error()); \
-  auto variable = std::move(*variable##_leido)
 
 // A facility's commands as data: an entry of the facility's list in config/catalogo.hpp →
 // member function.
@@ -118,9 +110,9 @@ struct RegistroDeVentana;
 
 // The window a call is about: the one its optional "label" argument names, or the caller's own.
 // `que` names the thing for the error ("window", "web view").
-expected<RegistroDeVentana*, std::string> ventana_de_la_llamada(const Argumentos& args,
-                                                                ContextoDeLlamada& llamada,
-                                                                std::string_view que);
+expected<RegistroDeVentana*, Error> ventana_de_la_llamada(const Argumentos& args,
+                                                          ContextoDeLlamada& llamada,
+                                                          std::string_view que);
 
 // The rejection of a command that is granted but means nothing on this desktop.
 ResultadoDeComando sin_sentido_aqui(const ContextoDeLlamada& llamada, std::string_view motivo);

@@ -75,23 +75,18 @@ class FacultadDeEventos final : public Facultad, public DestinoDeEventos {
   }
 
  private:
-  ResultadoDeComando nombre_de(const Argumentos& args, std::string& destino) {
-    auto evento = args.texto("event");
-    if (!evento)
-      return unexpected(evento.error());
-    if (!nombre_de_evento_valido(*evento)) {
+  static expected<std::string, Error> nombre_de(const Argumentos& args) {
+    VELMOR_TOMAR(evento, args.texto("event"));
+    if (!nombre_de_evento_valido(evento)) {
       return unexpected(args.error("event",
                                    "an event name of letters, digits, \"-\", \"/\", "
                                    "\":\" and \"_\" was expected"));
     }
-    destino = std::move(*evento);
-    return Json::nulo();
+    return evento;
   }
 
   ResultadoDeComando escuchar(const Argumentos& args, ContextoDeLlamada& llamada) {
-    std::string evento;
-    if (auto hecho = nombre_de(args, evento); !hecho)
-      return hecho;
+    VELMOR_TOMAR(evento, nombre_de(args));
     VELMOR_TOMAR(manejador, args.entero_opcional("handler", 0, INT32_MAX));
     if (!llamada.marco_principal) {
       return unexpected(std::string(llamada.comando) +
@@ -112,9 +107,7 @@ class FacultadDeEventos final : public Facultad, public DestinoDeEventos {
   }
 
   ResultadoDeComando dejar_de_escuchar(const Argumentos& args, ContextoDeLlamada& llamada) {
-    std::string evento;
-    if (auto hecho = nombre_de(args, evento); !hecho)
-      return hecho;
+    VELMOR_TOMAR(evento, nombre_de(args));
     VELMOR_TOMAR(id, args.entero("eventId", 1, INT64_MAX));
     const auto antes = suscripciones_.size();
     std::erase_if(suscripciones_, [&](const Suscripcion& s) {
@@ -127,9 +120,7 @@ class FacultadDeEventos final : public Facultad, public DestinoDeEventos {
   }
 
   ResultadoDeComando emitir(const Argumentos& args, ContextoDeLlamada&) {
-    std::string evento;
-    if (auto hecho = nombre_de(args, evento); !hecho)
-      return hecho;
+    VELMOR_TOMAR(evento, nombre_de(args));
     const Json carga = args.miembro("payload").value_or(Json::nulo());
     std::vector<std::string> ventanas;
     for (const auto& [etiqueta, registro] : nucleo_->ventanas())
@@ -140,9 +131,7 @@ class FacultadDeEventos final : public Facultad, public DestinoDeEventos {
   }
 
   ResultadoDeComando emitir_a(const Argumentos& args, ContextoDeLlamada&) {
-    std::string evento;
-    if (auto hecho = nombre_de(args, evento); !hecho)
-      return hecho;
+    VELMOR_TOMAR(evento, nombre_de(args));
     VELMOR_TOMAR(destino, args.texto("target"));
     const Json carga = args.miembro("payload").value_or(Json::nulo());
     entregar(evento, destino, carga);

@@ -77,10 +77,11 @@ Punto posicion_en_la_ventana(GtkWidget* widget, GtkWindow* ventana) {
   if (!gtk_widget_compute_point(widget, GTK_WIDGET(ventana), &origen, &punto))
     return {};
   const int factor = escala(GTK_WIDGET(ventana));
-  return {redondear(punto.x * factor), redondear(punto.y * factor)};
+  const auto f = static_cast<float>(factor);
+  return {redondear(punto.x * f), redondear(punto.y * f)};
 }
 
-expected<Punto, std::string> origen_de_la_ventana(GtkWindow* ventana) {
+expected<Punto, Error> origen_de_la_ventana(GtkWindow* ventana) {
   GdkDisplay* pantalla = gtk_widget_get_display(GTK_WIDGET(ventana));
   if (!es_x11(pantalla))
     return unexpected(std::string(sin_posiciones));
@@ -134,7 +135,7 @@ Marco marco_del_gestor(GtkWindow* ventana) {
           static_cast<int>(valores[3])};
 }
 
-expected<Punto, std::string> posicion_del_puntero(GdkDisplay* pantalla) {
+expected<Punto, Error> posicion_del_puntero(GdkDisplay* pantalla) {
   if (!es_x11(pantalla)) {
     return unexpected(
         std::string("the pointer's screen position is not known to applications "
@@ -154,7 +155,7 @@ expected<Punto, std::string> posicion_del_puntero(GdkDisplay* pantalla) {
   return Punto{rx, ry};
 }
 
-expected<bool, std::string> siempre_encima(GtkWindow* ventana) {
+expected<bool, Error> siempre_encima(GtkWindow* ventana) {
   GdkDisplay* pantalla = gtk_widget_get_display(GTK_WIDGET(ventana));
   if (!es_x11(pantalla)) {
     return unexpected(
@@ -205,7 +206,7 @@ GdkMonitor* monitor_de_la_ventana(GtkWindow* ventana) {
                                             superficie);
 }
 
-expected<GdkMonitor*, std::string> monitor_principal(GdkDisplay* pantalla) {
+expected<GdkMonitor*, Error> monitor_principal(GdkDisplay* pantalla) {
   if (!es_x11(pantalla)) {
     return unexpected(std::string("this windowing system names no primary monitor"));
   }
@@ -219,11 +220,11 @@ GdkMonitor* monitor_en(GdkDisplay* pantalla, Punto punto) {
   GListModel* lista = gdk_display_get_monitors(pantalla);
   const guint cuenta = g_list_model_get_n_items(lista);
   for (guint i = 0; i < cuenta; ++i) {
-    auto* monitor = static_cast<GdkMonitor*>(g_list_model_get_item(lista, i));
+    g_autoptr(GdkMonitor) monitor = GDK_MONITOR(g_list_model_get_item(lista, i));
     GdkRectangle g;
     gdk_monitor_get_geometry(monitor, &g);
     const int f = gdk_monitor_get_scale_factor(monitor);
-    g_object_unref(monitor);  // the list keeps its own reference
+    // Returned without a reference of the caller's own: the display's list keeps one.
     if (punto.x >= g.x * f && punto.x < (g.x + g.width) * f && punto.y >= g.y * f &&
         punto.y < (g.y + g.height) * f) {
       return monitor;
@@ -237,9 +238,8 @@ Json monitores(GdkDisplay* pantalla) {
   GListModel* lista = gdk_display_get_monitors(pantalla);
   const guint cuenta = g_list_model_get_n_items(lista);
   for (guint i = 0; i < cuenta; ++i) {
-    auto* monitor = static_cast<GdkMonitor*>(g_list_model_get_item(lista, i));
+    g_autoptr(GdkMonitor) monitor = GDK_MONITOR(g_list_model_get_item(lista, i));
     todos.push_back(monitor_a_json(monitor));
-    g_object_unref(monitor);
   }
   return Json::lista(std::move(todos));
 }

@@ -26,8 +26,8 @@ class FacultadDeVistasWeb final : public Facultad {
   }
 
  private:
-  static expected<RegistroDeVentana*, std::string> destino(const Argumentos& args,
-                                                           ContextoDeLlamada& llamada) {
+  static expected<RegistroDeVentana*, Error> destino(const Argumentos& args,
+                                                     ContextoDeLlamada& llamada) {
     return ventana_de_la_llamada(args, llamada, "web view");
   }
 
@@ -43,18 +43,14 @@ class FacultadDeVistasWeb final : public Facultad {
   }
 
   ResultadoDeComando posicion(const Argumentos& args, ContextoDeLlamada& llamada) {
-    auto registro = destino(args, llamada);
-    if (!registro)
-      return unexpected(registro.error());
+    VELMOR_TOMAR(registro, destino(args, llamada));
     return pantalla::a_json(
-        pantalla::posicion_en_la_ventana(GTK_WIDGET((*registro)->vista), (*registro)->ventana));
+        pantalla::posicion_en_la_ventana(GTK_WIDGET(registro->vista), registro->ventana));
   }
 
   ResultadoDeComando tamano(const Argumentos& args, ContextoDeLlamada& llamada) {
-    auto registro = destino(args, llamada);
-    if (!registro)
-      return unexpected(registro.error());
-    return pantalla::a_json(pantalla::tamano_fisico(GTK_WIDGET((*registro)->vista)));
+    VELMOR_TOMAR(registro, destino(args, llamada));
+    return pantalla::a_json(pantalla::tamano_fisico(GTK_WIDGET(registro->vista)));
   }
 
   ResultadoDeComando herramientas(const Argumentos&, ContextoDeLlamada& llamada) {
