@@ -86,33 +86,27 @@ void describir_modelo(GMenuModel* modelo, std::vector<std::string>& lineas) {
   for (int s = 0; s < secciones; ++s) {
     if (s > 0)
       lineas.push_back("---");
-    GMenuModel* seccion = g_menu_model_get_item_link(modelo, s, G_MENU_LINK_SECTION);
+    g_autoptr(GMenuModel) seccion = g_menu_model_get_item_link(modelo, s, G_MENU_LINK_SECTION);
     EXPECT_NE(seccion, nullptr) << "every item of a menu sits in a section";
     if (seccion == nullptr)
       continue;
     for (int i = 0; i < g_menu_model_get_n_items(seccion); ++i) {
-      char* etiqueta = nullptr;
-      char* accion = nullptr;
-      char* acelerador = nullptr;
+      g_autofree char* etiqueta = nullptr;
+      g_autofree char* accion = nullptr;
+      g_autofree char* acelerador = nullptr;
       g_menu_model_get_item_attribute(seccion, i, G_MENU_ATTRIBUTE_LABEL, "s", &etiqueta);
       g_menu_model_get_item_attribute(seccion, i, G_MENU_ATTRIBUTE_ACTION, "s", &accion);
       g_menu_model_get_item_attribute(seccion, i, "accel", "s", &acelerador);
-      GMenuModel* submenu = g_menu_model_get_item_link(seccion, i, G_MENU_LINK_SUBMENU);
+      g_autoptr(GMenuModel) submenu = g_menu_model_get_item_link(seccion, i, G_MENU_LINK_SUBMENU);
       std::string linea = etiqueta ? etiqueta : "(sin etiqueta)";
       if (accion != nullptr)
         linea += std::string(" -> ") + accion;
       if (acelerador != nullptr)
         linea += std::string(" | ") + acelerador;
-      if (submenu != nullptr) {
+      if (submenu != nullptr)
         linea += " (submenu de " + std::to_string(g_menu_model_get_n_items(submenu)) + ")";
-        g_object_unref(submenu);
-      }
       lineas.push_back(linea);
-      g_free(etiqueta);
-      g_free(accion);
-      g_free(acelerador);
     }
-    g_object_unref(seccion);
   }
 }
 
@@ -121,16 +115,14 @@ TEST(ModeloDeMenu, LlevaSeccionesAccionesYAceleradores) {
   std::vector<std::string> lineas;
   GMenuModel* barra = G_MENU_MODEL(modelo.get());
   for (int m = 0; m < g_menu_model_get_n_items(barra); ++m) {
-    char* titulo = nullptr;
+    g_autofree char* titulo = nullptr;
     g_menu_model_get_item_attribute(barra, m, G_MENU_ATTRIBUTE_LABEL, "s", &titulo);
     std::string linea = "# ";
     linea += titulo != nullptr ? titulo : "?";
     lineas.push_back(linea);
-    g_free(titulo);
-    GMenuModel* submenu = g_menu_model_get_item_link(barra, m, G_MENU_LINK_SUBMENU);
+    g_autoptr(GMenuModel) submenu = g_menu_model_get_item_link(barra, m, G_MENU_LINK_SUBMENU);
     ASSERT_NE(submenu, nullptr);
     describir_modelo(submenu, lineas);
-    g_object_unref(submenu);
   }
   const std::vector<std::string> esperadas = {
       "# Velmor",
@@ -165,16 +157,13 @@ TEST(ModeloDeMenu, LlevaSeccionesAccionesYAceleradores) {
   EXPECT_EQ(lineas, esperadas);
 
   // Services holds its one placeholder, pointing at the same always-disabled action.
-  GMenuModel* aplicacion = g_menu_model_get_item_link(barra, 0, G_MENU_LINK_SUBMENU);
-  GMenuModel* seccion = g_menu_model_get_item_link(aplicacion, 1, G_MENU_LINK_SECTION);
-  GMenuModel* servicios = g_menu_model_get_item_link(seccion, 0, G_MENU_LINK_SUBMENU);
+  g_autoptr(GMenuModel) aplicacion = g_menu_model_get_item_link(barra, 0, G_MENU_LINK_SUBMENU);
+  g_autoptr(GMenuModel) seccion = g_menu_model_get_item_link(aplicacion, 1, G_MENU_LINK_SECTION);
+  g_autoptr(GMenuModel) servicios = g_menu_model_get_item_link(seccion, 0, G_MENU_LINK_SUBMENU);
   ASSERT_NE(servicios, nullptr);
   std::vector<std::string> de_servicios;
   describir_modelo(servicios, de_servicios);
   EXPECT_EQ(de_servicios, std::vector<std::string>{"No Services Apply -> app.sin-contenido"});
-  g_object_unref(servicios);
-  g_object_unref(seccion);
-  g_object_unref(aplicacion);
 }
 
 }  // namespace

@@ -13,11 +13,11 @@ namespace velmor::shell {
 namespace {
 
 struct CasoDeEtiqueta {
-  const char* guardada;
-  bool lleva_el_nombre;
+  const char* guardada = "";
+  bool lleva_el_nombre = false;
   std::optional<std::string_view> nombre;
-  const char* mostrada;
-  const char* en_gmenu;
+  const char* mostrada = "";
+  const char* en_gmenu = "";
 };
 
 TEST(EtiquetaDelMenu, SigueLaReglaDelNombreYDeLasMarcas) {
