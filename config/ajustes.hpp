@@ -61,6 +61,11 @@ struct Identidad {
 
 enum class Interruptor : bool { apagado = false, encendido = true };
 
+// How page calls reach the bridge: straight from the page's entry to the shell. The bridge has
+// no isolating frame between a page and itself and encrypts no message, so that is not a value
+// this setting can take.
+enum class CaminoDeLasLlamadas : std::uint8_t { directo };
+
 // The settings record, section by section. Values that are the shell's own defaults are kept
 // because the behaviour depends on them all the same.
 struct Ajustes {
@@ -83,7 +88,7 @@ struct Ajustes {
   Interruptor congelar_prototipos = Interruptor::apagado;
   Interruptor desactivar_procesado_de_politica = Interruptor::apagado;
   Interruptor acceso_a_ficheros_locales = Interruptor::apagado;
-  Interruptor aislamiento_de_mensajes = Interruptor::apagado;
+  CaminoDeLasLlamadas aislamiento_de_mensajes = CaminoDeLasLlamadas::directo;
 
   // Build and packaging sections.
   std::string carpeta_de_contenido;  // relative to the settings' folder
