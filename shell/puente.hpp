@@ -27,7 +27,7 @@ class Nucleo;
 struct RegistroDeVentana;
 
 // A call's JSON text may be at most this long; a larger one is refused unread.
-inline constexpr std::size_t tamano_maximo_de_llamada = 1024 * 1024;
+inline constexpr std::size_t tamano_maximo_de_llamada = std::size_t{1024} * 1024;
 
 // The name of the message handler in the shell's script world.
 inline constexpr const char* canal_del_puente = "puente";

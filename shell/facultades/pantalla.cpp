@@ -41,7 +41,8 @@ Punto posicion_en_la_ventana(GtkWidget* widget, GtkWindow* ventana) {
   if (!gtk_widget_compute_point(widget, GTK_WIDGET(ventana), &origen, &punto))
     return {};
   const int factor = escala(GTK_WIDGET(ventana));
-  return {redondear(punto.x * factor), redondear(punto.y * factor)};
+  return {redondear(punto.x * static_cast<double>(factor)),
+          redondear(punto.y * static_cast<double>(factor))};
 }
 
 expected<Punto, std::string> origen_de_la_ventana(GtkWindow* ventana) {
