@@ -9,14 +9,14 @@
 
 #include "config/ajustes.hpp"
 #include "desktop/por_defecto.hpp"
-#include "shell/abridor.hpp"
-#include "shell/extensiones.hpp"
-#include "shell/flujos.hpp"
 #include "programa/carpetas.hpp"
 #include "programa/contexto_compilado.hpp"
 #include "programa/hilo.hpp"
 #include "programa/navegacion.hpp"
 #include "programa/rumbo.hpp"
+#include "shell/abridor.hpp"
+#include "shell/extensiones.hpp"
+#include "shell/flujos.hpp"
 
 namespace velmor {
 namespace {
@@ -55,6 +55,8 @@ shell::RespuestaDeVentanaNueva AlPedirVentana::operator()(
   return shell::RespuestaDeVentanaNueva::rechazar;
 }
 
+// The settings declare no window for the shell to make: this is the one window, made here so
+// that its hooks are in place before its first load.
 expected<void, Error> crear_ventana(const shell::Manejador& aplicacion) {
   shell::Manejador para_navegar = aplicacion;
   shell::Manejador para_ventanas = aplicacion;
@@ -67,7 +69,7 @@ expected<void, Error> crear_ventana(const shell::Manejador& aplicacion) {
   shell::DescripcionDeVentana descripcion{
       .etiqueta = "main",
       .primera_pagina = std::string(config::primera_pagina),
-      .titulo = "Velmor",
+      .titulo = aplicacion.contexto().identidad.nombre,
       .tamano_interior = {1280, 840},
       .tamano_interior_minimo = {420, 560},
       .al_navegar = AlNavegar{std::move(para_navegar)},

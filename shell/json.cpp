@@ -72,13 +72,6 @@ Json Json::objeto(std::initializer_list<std::pair<std::string_view, Json>> miemb
   return Json(nodo);
 }
 
-void Json::poner(std::string_view nombre, Json valor) {
-  if (!es_objeto())
-    return;
-  const std::string clave(nombre);
-  json_object_set_member(json_node_get_object(nodo_), clave.c_str(), json_node_copy(valor.nodo_));
-}
-
 bool Json::es_texto() const {
   return JSON_NODE_HOLDS_VALUE(nodo_) && json_node_get_value_type(nodo_) == G_TYPE_STRING;
 }

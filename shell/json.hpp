@@ -57,9 +57,6 @@ class Json {
   // The number when it is integral and fits in 64 bits.
   std::optional<std::int64_t> como_entero() const;
 
-  // Adds or replaces a member of an object value.
-  void poner(std::string_view nombre, Json valor);
-
   // Always valid JSON: non-finite numbers are written as null, as JavaScript writes them, and
   // a string that is not UTF-8 has its bad bytes replaced by U+FFFD.
   std::string serializar() const;

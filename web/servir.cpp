@@ -132,7 +132,9 @@ expected<ArchivoServido, Error> buscar_recurso(std::string_view ruta, const Serv
   ArchivoServido archivo;
   if (clave.ends_with(".html")) {
     archivo.cuerpo = utf8_con_reemplazo(std::move(*bytes));
-    if (servidor.politica) {
+    if (servidor.politica && servidor.procesado == config::ProcesadoDeLaPolitica::tal_cual) {
+      archivo.politica = *servidor.politica;
+    } else if (servidor.politica) {
       auto politica = politica_del_archivo(archivo.cuerpo, clave, servidor, azar);
       if (!politica)
         return unexpected(politica.error());

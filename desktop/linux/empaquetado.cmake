@@ -32,9 +32,9 @@ function(velmor_texto_de_licencia_dep5 fichero variable_copyright variable_texto
   set(${variable_copyright} "${copyright}" PARENT_SCOPE)
   set(${variable_texto} " ${texto}" PARENT_SCOPE)
 endfunction()
-velmor_texto_de_licencia_dep5(${PROJECT_SOURCE_DIR}/pagina/fonts/LICENSE-Manrope.txt
+velmor_texto_de_licencia_dep5(${VELMOR_CARPETA_DE_CONTENIDO}/fonts/LICENSE-Manrope.txt
                               VELMOR_COPYRIGHT_MANROPE VELMOR_TEXTO_OFL)
-velmor_texto_de_licencia_dep5(${PROJECT_SOURCE_DIR}/pagina/fonts/LICENSE-BricolageGrotesque.txt
+velmor_texto_de_licencia_dep5(${VELMOR_CARPETA_DE_CONTENIDO}/fonts/LICENSE-BricolageGrotesque.txt
                               VELMOR_COPYRIGHT_BRICOLAGE VELMOR_TEXTO_OFL_BRICOLAGE)
 if(NOT VELMOR_TEXTO_OFL STREQUAL VELMOR_TEXTO_OFL_BRICOLAGE)
   message(FATAL_ERROR "the two typefaces no longer share one OFL text: give each its own")

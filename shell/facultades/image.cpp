@@ -12,6 +12,8 @@
 // before it is decoded, so neither a huge picture nor an unexpected format reaches a decoder.
 // A window's images share one byte budget (bytes_por_ventana); pixels travel as base64 text,
 // a third larger than the bytes, where a list would be one JSON value per byte.
+#include "shell/facultades/image.hpp"
+
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <sys/stat.h>
 
@@ -23,7 +25,6 @@
 
 #include "shell/facultades/argumentos.hpp"
 #include "shell/facultades/estandar.hpp"
-#include "shell/facultades/image.hpp"
 #include "shell/nucleo.hpp"
 
 namespace velmor::shell {

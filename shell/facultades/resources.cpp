@@ -1,10 +1,11 @@
 // The resources facility: `close` drops a resource by number.
+#include "shell/facultades/resources.hpp"
+
 #include <algorithm>
 #include <string>
 
 #include "shell/facultades/argumentos.hpp"
 #include "shell/facultades/estandar.hpp"
-#include "shell/facultades/resources.hpp"
 #include "shell/nucleo.hpp"
 
 namespace velmor::shell {
