@@ -11,7 +11,7 @@ Identidad identidad_del_paquete() {
                   VELMOR_VERSION},
       .autores = "Velmor",
       .descripcion = "Velmor de escritorio",
-      .nombre_del_paquete = "velmor-escritorio",
+      .nombre_del_paquete = VELMOR_NOMBRE_DEL_PAQUETE,
   };
 }
 

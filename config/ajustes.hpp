@@ -16,6 +16,9 @@
     !defined(VELMOR_VERSION_MENOR) || !defined(VELMOR_VERSION_PARCHE)
 #error "VELMOR_VERSION and its three numbers must be defined by the build"
 #endif
+#ifndef VELMOR_NOMBRE_DEL_PAQUETE
+#error "VELMOR_NOMBRE_DEL_PAQUETE must be defined by the build"
+#endif
 
 namespace velmor::config {
 
@@ -69,9 +72,11 @@ enum class ProcesadoDeLaPolitica { con_nonces_y_huellas, tal_cual };
 enum class CaminoDeLasLlamadas : std::uint8_t { directo };
 
 // The settings that decide something at run time, each read where its behaviour is decided.
-// What is fixed when the program is built (executable name, version, content folder, icon
-// files) lives in the build files alone, and settings for features the program does not
-// have (declared windows, a tray icon, private interfaces, a folder override) are absent.
+// The defaults written here are the shell's own; ajustes_compilados() sets what the program
+// chose. What only shapes the built program (executable name, content folder, icon files)
+// is written in the build files alone, the version and the package name reach the identity
+// from there, and settings for features the program does not have (declared windows, a tray
+// icon, private interfaces, a folder override) are absent.
 struct Ajustes {
   // The application's folders and its desktop identity are named after it.
   std::string identificador;

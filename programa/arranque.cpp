@@ -86,10 +86,7 @@ expected<void, Error> crear_ventana(const shell::Manejador& aplicacion) {
             tropiezos->vueltas.olvidar();
           },
   };
-  if (auto hecho = aplicacion.construir_ventana(std::move(descripcion)); !hecho) {
-    return unexpected(Error{hecho.error().mensaje});
-  }
-  return {};
+  return aplicacion.construir_ventana(std::move(descripcion));
 }
 
 void run() {
@@ -105,14 +102,13 @@ void arrancar(Arranque arranque) {
   constructor.al_preparar(crear_ventana);
 
   // Producing the context wants a deep stack, so it runs on a worker of its own.
-  std::optional<expected<std::shared_ptr<const shell::ContextoDeAplicacion>, std::string>>
-      producido;
+  std::optional<ContextoProducido> producido;
   auto hilo =
       en_hilo_con_pila(pila_de_8_mib, [&] { producido = producir_contexto(arranque.tablas); });
   if (!hilo)
-    fallar_al_arrancar("unable to create thread with 8MiB stack: " + hilo.error());
+    fallar_al_arrancar("unable to create thread with 8MiB stack: " + hilo.error().mensaje);
   if (!producido || !*producido) {
-    const std::string mensaje = producido ? producido->error() : "no context was produced";
+    const std::string mensaje = producido ? producido->error().mensaje : "no context was produced";
     fallar_al_arrancar(mensaje + "\nthe generated application context panicked during creation");
   }
 
@@ -122,7 +118,7 @@ void arrancar(Arranque arranque) {
   auto carpetas = preparar_carpetas(shell::carpeta_de_datos_de(identificador),
                                     shell::carpeta_de_cache_de(identificador));
   if (!carpetas)
-    fallar_al_arrancar("no se pudo abrir Velmor: " + carpetas.error());
+    fallar_al_arrancar("no se pudo abrir Velmor: " + carpetas.error().mensaje);
   constructor.con_datos(carpetas->modo);
   if (carpetas->modo == shell::ModoDeDatos::en_memoria)
     constructor.avisar(aviso_en_memoria);

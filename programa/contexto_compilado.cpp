@@ -19,10 +19,8 @@ ContextoProducido producir_contexto(const TablasEmbebidas& tablas) {
   auto contexto = std::make_shared<shell::ContextoDeAplicacion>();
   contexto->identidad = config::identidad_del_paquete();
   contexto->ajustes = config::ajustes_compilados();
-  auto capacidades = config::producir_capacidades();
-  if (!capacidades)
-    return unexpected(std::move(capacidades).error());
-  contexto->capacidades = std::make_shared<const config::Capacidades>(std::move(*capacidades));
+  VELMOR_TOMAR(capacidades, config::producir_capacidades());
+  contexto->capacidades = std::make_shared<const config::Capacidades>(std::move(capacidades));
   contexto->icono_de_ventana = {static_cast<std::uint32_t>(config::lado_del_icono_de_ventana),
                                 static_cast<std::uint32_t>(config::lado_del_icono_de_ventana),
                                 config::icono_de_ventana_rgba.data()};

@@ -18,7 +18,7 @@ struct TablasEmbebidas {
 // The program's own pages, generated from pagina/ when the program is built.
 TablasEmbebidas tablas_de_la_pagina();
 
-using ContextoProducido = expected<std::shared_ptr<const shell::ContextoDeAplicacion>, std::string>;
+using ContextoProducido = expected<std::shared_ptr<const shell::ContextoDeAplicacion>, Error>;
 
 // Produces the compiled-in application context. It fails only when compiled-in data is
 // malformed (a window pattern that does not parse).

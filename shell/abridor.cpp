@@ -16,7 +16,7 @@ namespace velmor::shell {
 
 ResultadoDeComando Abridor::invocar(std::string_view comando, const Json& argumentos,
                                     ContextoDeLlamada& llamada) {
-  if (comando != "open_url")
+  if (comando != config::comandos::nombre(config::comandos::Opener::open_url))
     return Facultad::invocar(comando, argumentos, llamada);
   const Argumentos args(argumentos, llamada.comando);
   VELMOR_TOMAR(texto, args.texto("url"));
@@ -28,9 +28,7 @@ ResultadoDeComando Abridor::invocar(std::string_view comando, const Json& argume
   if (url->scheme() == "file")
     return unexpected(std::string("local files are not opened"));
   const std::string href(url->href());
-  auto abierto = aplicacion ? abrir_url(href, *aplicacion) : abrir_url(href);
-  if (!abierto)
-    return unexpected(abierto.error().mensaje);
+  VELMOR_COMPROBAR(aplicacion ? abrir_url(href, *aplicacion) : abrir_url(href));
   return Json::nulo();
 }
 

@@ -469,7 +469,7 @@ std::string Json::serializar() const {
   return salida;
 }
 
-expected<Json, std::string> leer_json(std::string_view texto) {
+expected<Json, Error> leer_json(std::string_view texto) {
   if (texto.find_first_not_of(" \t\r\n") == std::string_view::npos)
     return unexpected(std::string("invalid JSON: the text is empty"));
   // The reader takes a NUL byte for the end of its input, and JSON has no place for one outside

@@ -93,11 +93,10 @@ expected<void, Error> Nucleo::crear_aplicacion(const char* id, GApplicationFlags
   conexiones_de_la_aplicacion_.push_back(conectar(aplicacion_.get(), "activate", al_activar, this));
   // Registering here rather than inside the run tells the two failures apart: no bus at all
   // is a normal lone instance for GApplication, a refused name is an error to fall back from.
-  GError* error = nullptr;
+  g_autoptr(GError) error = nullptr;
   if (!g_application_register(G_APPLICATION(aplicacion_.get()), nullptr, &error)) {
     Error fallo{std::string("the application could not be registered: ") +
                 (error != nullptr ? error->message : "unknown error")};
-    g_clear_error(&error);
     conexiones_de_la_aplicacion_.clear();
     aplicacion_.reset();
     return unexpected(std::move(fallo));
@@ -203,10 +202,8 @@ expected<void, Error> Nucleo::iniciar(Extensiones& extensiones) {
   facultades_.clear();
   for (auto& facultad : estandar)
     facultades_.push_back(std::move(facultad));
-  for (auto& facultad : facultades_) {
-    if (auto hecho = facultad->iniciar(*this); !hecho)
-      return hecho;
-  }
+  for (auto& facultad : facultades_)
+    VELMOR_COMPROBAR(facultad->iniciar(*this));
 
   if (extensiones.instalar_menu)
     extensiones.instalar_menu(*this);
@@ -218,10 +215,8 @@ expected<void, Error> Nucleo::iniciar(Extensiones& extensiones) {
   const std::size_t primera_registrada = facultades_.size();
   for (auto& facultad : registradas)
     facultades_.push_back(std::move(facultad));
-  for (std::size_t i = primera_registrada; i < facultades_.size(); ++i) {
-    if (auto hecho = facultades_[i]->iniciar(*this); !hecho)
-      return hecho;
-  }
+  for (std::size_t i = primera_registrada; i < facultades_.size(); ++i)
+    VELMOR_COMPROBAR(facultades_[i]->iniciar(*this));
   return {};
 }
 
@@ -394,8 +389,7 @@ expected<Aplicacion, Error> Constructor::construir(
   auto nucleo = std::make_shared<Nucleo>(std::move(contexto), std::move(facultades_),
                                          std::move(preparar_), Extensiones{});
   nucleo->poner_datos(modo_de_datos_, std::move(avisos_));
-  if (auto hecho = nucleo->iniciar(*extensiones_); !hecho)
-    return unexpected(hecho.error());
+  VELMOR_COMPROBAR(nucleo->iniciar(*extensiones_));
   return Aplicacion(std::move(nucleo));
 }
 

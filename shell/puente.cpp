@@ -97,8 +97,7 @@ void anunciar_documento(RegistroDeVentana& ventana, const std::string& documento
 gboolean al_recibir_llamada(WebKitUserContentManager* /*contenido*/, JSCValue* valor,
                             WebKitScriptMessageReply* respuesta, gpointer datos) {
   auto* ventana = static_cast<RegistroDeVentana*>(datos);
-  expected<std::string, std::string> resultado =
-      unexpected(std::string("malformed bridge message"));
+  expected<std::string, Error> resultado = unexpected(std::string("malformed bridge message"));
   // Nothing may unwind into WebKit: any failure becomes the call's rejection.
   try {
     if (valor != nullptr && jsc_value_is_object(valor)) {
@@ -137,7 +136,7 @@ gboolean al_recibir_llamada(WebKitUserContentManager* /*contenido*/, JSCValue* v
         jsc_value_new_string(jsc_value_get_context(valor), resultado->c_str());
     webkit_script_message_reply_return_value(respuesta, texto);
   } else {
-    webkit_script_message_reply_return_error_message(respuesta, resultado.error().c_str());
+    webkit_script_message_reply_return_error_message(respuesta, resultado.error().mensaje.c_str());
   }
   return TRUE;
 }
@@ -207,12 +206,12 @@ std::vector<GuionDelPuente> guiones_del_puente(const config::Ajustes& ajustes) {
   return lista;
 }
 
-expected<MensajeDelPuente, std::string> leer_mensaje(std::string_view texto) {
+expected<MensajeDelPuente, Error> leer_mensaje(std::string_view texto) {
   if (texto.size() > tamano_maximo_de_llamada)
     return unexpected(mensaje_de_tamano);
   auto json = leer_json(texto);
   if (!json)
-    return unexpected("the call is not valid JSON: " + json.error());
+    return unexpected("the call is not valid JSON: " + json.error().mensaje);
   if (!json->es_objeto())
     return unexpected(std::string("the call must be a JSON object"));
   const auto comando = json->miembro("cmd");
@@ -251,8 +250,8 @@ config::Origen clasificar_en_la_ventana(const RegistroDeVentana& ventana,
   return origen;
 }
 
-expected<std::string, std::string> atender_llamada(Nucleo& nucleo, RegistroDeVentana& ventana,
-                                                   const DatosDeLlamada& datos) {
+expected<std::string, Error> atender_llamada(Nucleo& nucleo, RegistroDeVentana& ventana,
+                                             const DatosDeLlamada& datos) {
   if (datos.mensaje.size() > tamano_maximo_de_llamada)
     return unexpected(mensaje_de_tamano);
   // A call of a main-frame document that has been replaced (its web process may deliver it

@@ -46,7 +46,7 @@ struct MensajeDelPuente {
   Json argumentos;  // always an object
 };
 
-expected<MensajeDelPuente, std::string> leer_mensaje(std::string_view texto);
+expected<MensajeDelPuente, Error> leer_mensaje(std::string_view texto);
 
 // The calling frame as the shell's script world saw it: the serialisation of its document's
 // origin and its URL. It is local only when both say the private origin; a frame that inherits
@@ -81,8 +81,8 @@ config::Origen clasificar_en_la_ventana(const RegistroDeVentana& ventana,
                                         const DatosDeLlamada& datos);
 
 // Checks one call and runs it: the answer's JSON text, or the rejection message.
-expected<std::string, std::string> atender_llamada(Nucleo& nucleo, RegistroDeVentana& ventana,
-                                                   const DatosDeLlamada& datos);
+expected<std::string, Error> atender_llamada(Nucleo& nucleo, RegistroDeVentana& ventana,
+                                             const DatosDeLlamada& datos);
 
 // Where one of the bridge's scripts goes: into every frame or the main frame alone, and into the
 // page's own script world or the shell's.

@@ -4,7 +4,7 @@
 
 namespace velmor::shell::x11 {
 
-std::optional<expected<pantalla::Punto, std::string>> origen_de_la_superficie(GtkWindow*) {
+std::optional<expected<pantalla::Punto, Error>> origen_de_la_superficie(GtkWindow*) {
   return std::nullopt;
 }
 
@@ -20,7 +20,7 @@ std::optional<bool> siempre_encima(GtkWindow*) {
   return std::nullopt;
 }
 
-std::optional<expected<pantalla::Punto, std::string>> posicion_del_puntero(GdkDisplay*) {
+std::optional<expected<pantalla::Punto, Error>> posicion_del_puntero(GdkDisplay*) {
   return std::nullopt;
 }
 

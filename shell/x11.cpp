@@ -69,7 +69,7 @@ gboolean al_llegar_evento_x(GdkX11Display* /*pantalla*/, gpointer evento, gpoint
 
 }  // namespace
 
-std::optional<expected<pantalla::Punto, std::string>> origen_de_la_superficie(GtkWindow* ventana) {
+std::optional<expected<pantalla::Punto, Error>> origen_de_la_superficie(GtkWindow* ventana) {
   GdkDisplay* pantalla = pantalla_de(ventana);
   if (!es_x11(pantalla))
     return std::nullopt;
@@ -132,7 +132,7 @@ std::optional<bool> siempre_encima(GtkWindow* ventana) {
   return false;
 }
 
-std::optional<expected<pantalla::Punto, std::string>> posicion_del_puntero(GdkDisplay* pantalla) {
+std::optional<expected<pantalla::Punto, Error>> posicion_del_puntero(GdkDisplay* pantalla) {
   if (!es_x11(pantalla))
     return std::nullopt;
   Display* x = gdk_x11_display_get_xdisplay(pantalla);

@@ -20,7 +20,7 @@
 namespace velmor::shell::x11 {
 
 // The screen position of the window's surface (shadows included), as the X server has it.
-std::optional<expected<pantalla::Punto, std::string>> origen_de_la_superficie(GtkWindow* ventana);
+std::optional<expected<pantalla::Punto, Error>> origen_de_la_superficie(GtkWindow* ventana);
 
 // The frame the window manager draws around the window (_NET_FRAME_EXTENTS); none while the
 // window is not shown or the manager reports none.
@@ -34,7 +34,7 @@ std::optional<bool> el_gestor_anuncia(GdkDisplay* pantalla,
 // Whether the window manager keeps the window above the others; false while it is not shown.
 std::optional<bool> siempre_encima(GtkWindow* ventana);
 
-std::optional<expected<pantalla::Punto, std::string>> posicion_del_puntero(GdkDisplay* pantalla);
+std::optional<expected<pantalla::Punto, Error>> posicion_del_puntero(GdkDisplay* pantalla);
 
 // The monitor's work area, in logical pixels, as the window manager publishes it.
 std::optional<GdkRectangle> area_de_trabajo(GdkMonitor* monitor);

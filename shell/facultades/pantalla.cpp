@@ -41,11 +41,11 @@ Punto posicion_en_la_ventana(GtkWidget* widget, GtkWindow* ventana) {
   if (!gtk_widget_compute_point(widget, GTK_WIDGET(ventana), &origen, &punto))
     return {};
   const int factor = escala(GTK_WIDGET(ventana));
-  return {redondear(punto.x * static_cast<double>(factor)),
-          redondear(punto.y * static_cast<double>(factor))};
+  const auto f = static_cast<float>(factor);
+  return {redondear(punto.x * f), redondear(punto.y * f)};
 }
 
-expected<Punto, std::string> origen_de_la_ventana(GtkWindow* ventana) {
+expected<Punto, Error> origen_de_la_ventana(GtkWindow* ventana) {
   auto origen = x11::origen_de_la_superficie(ventana);
   if (!origen)
     return unexpected(std::string(sin_posiciones));
@@ -79,7 +79,7 @@ Marco marco_del_gestor(GtkWindow* ventana) {
   return x11::marco_del_gestor(ventana).value_or(Marco{});
 }
 
-expected<Punto, std::string> posicion_del_puntero(GdkDisplay* pantalla) {
+expected<Punto, Error> posicion_del_puntero(GdkDisplay* pantalla) {
   auto punto = x11::posicion_del_puntero(pantalla);
   if (!punto) {
     return unexpected(
@@ -89,7 +89,7 @@ expected<Punto, std::string> posicion_del_puntero(GdkDisplay* pantalla) {
   return *punto;
 }
 
-expected<bool, std::string> siempre_encima(GtkWindow* ventana) {
+expected<bool, Error> siempre_encima(GtkWindow* ventana) {
   const auto encima = x11::siempre_encima(ventana);
   if (!encima) {
     return unexpected(
@@ -130,7 +130,7 @@ GdkMonitor* monitor_de_la_ventana(GtkWindow* ventana) {
                                             superficie);
 }
 
-expected<GdkMonitor*, std::string> monitor_principal(GdkDisplay* pantalla) {
+expected<GdkMonitor*, Error> monitor_principal(GdkDisplay* pantalla) {
   const auto principal = x11::monitor_principal(pantalla);
   if (!principal)
     return unexpected(std::string("this windowing system names no primary monitor"));
@@ -144,11 +144,11 @@ GdkMonitor* monitor_en(GdkDisplay* pantalla, Punto punto) {
   GListModel* lista = gdk_display_get_monitors(pantalla);
   const guint cuenta = g_list_model_get_n_items(lista);
   for (guint i = 0; i < cuenta; ++i) {
-    auto* monitor = static_cast<GdkMonitor*>(g_list_model_get_item(lista, i));
+    g_autoptr(GdkMonitor) monitor = GDK_MONITOR(g_list_model_get_item(lista, i));
     GdkRectangle g;
     gdk_monitor_get_geometry(monitor, &g);
     const int f = gdk_monitor_get_scale_factor(monitor);
-    g_object_unref(monitor);  // the list keeps its own reference
+    // Returned without a reference of the caller's own: the display's list keeps one.
     if (punto.x >= g.x * f && punto.x < (g.x + g.width) * f && punto.y >= g.y * f &&
         punto.y < (g.y + g.height) * f) {
       return monitor;
@@ -162,9 +162,8 @@ Json monitores(GdkDisplay* pantalla) {
   GListModel* lista = gdk_display_get_monitors(pantalla);
   const guint cuenta = g_list_model_get_n_items(lista);
   for (guint i = 0; i < cuenta; ++i) {
-    auto* monitor = static_cast<GdkMonitor*>(g_list_model_get_item(lista, i));
+    g_autoptr(GdkMonitor) monitor = GDK_MONITOR(g_list_model_get_item(lista, i));
     todos.push_back(monitor_a_json(monitor));
-    g_object_unref(monitor);
   }
   return Json::lista(std::move(todos));
 }

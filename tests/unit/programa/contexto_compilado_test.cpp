@@ -11,7 +11,7 @@ namespace {
 
 TEST(Contexto, CarriesTheCompiledInIdentityIconAndPages) {
   auto contexto = producir_contexto();
-  ASSERT_TRUE(contexto.has_value()) << contexto.error();
+  ASSERT_TRUE(contexto.has_value()) << contexto.error().mensaje;
   const shell::ContextoDeAplicacion& c = **contexto;
   EXPECT_EQ(c.identidad.nombre, "Velmor");
   EXPECT_EQ(c.identidad.version.texto, "1.0.0");

@@ -19,14 +19,14 @@ namespace {
 
 TEST(MensajeDelPuente, UnaLlamadaBienFormadaDaSuNombreYSusArgumentos) {
   auto m = leer_mensaje(R"({"id":7,"cmd":"plugin:path|join","args":{"paths":["a","b"]}})");
-  ASSERT_TRUE(m) << m.error();
+  ASSERT_TRUE(m) << m.error().mensaje;
   EXPECT_EQ(m->comando, "plugin:path|join");
   ASSERT_TRUE(m->argumentos.miembro("paths"));
   EXPECT_EQ(m->argumentos.miembro("paths")->tamano_de_lista(), 2u);
 
   // Without args the call has an empty object; other members are the page's own business.
   auto sin = leer_mensaje(R"({"cmd":"plugin:app|version","origen":"velmor://localhost"})");
-  ASSERT_TRUE(sin) << sin.error();
+  ASSERT_TRUE(sin) << sin.error().mensaje;
   EXPECT_TRUE(sin->argumentos.es_objeto());
   EXPECT_EQ(sin->argumentos.serializar(), "{}");
 }
@@ -76,7 +76,8 @@ TEST(MensajeDelPuente, LasFormasEquivocadasSeRechazanConSuMotivo) {
   for (const auto& [texto, motivo] : casos) {
     auto m = leer_mensaje(texto);
     ASSERT_FALSE(m) << texto;
-    EXPECT_NE(m.error().find(motivo), std::string::npos) << texto << " → " << m.error();
+    EXPECT_NE(m.error().mensaje.find(motivo), std::string::npos)
+        << texto << " → " << m.error().mensaje;
   }
 }
 
@@ -86,13 +87,13 @@ TEST(MensajeDelPuente, UnTextoDemasiadoGrandeOProfundoNoLlegaAlLector) {
   grande += "\"]}}";
   auto m = leer_mensaje(grande);
   ASSERT_FALSE(m);
-  EXPECT_EQ(m.error(), "the call is larger than 1048576 bytes");
+  EXPECT_EQ(m.error().mensaje, "the call is larger than 1048576 bytes");
 
   // Just under the limit, nothing but brackets: refused by depth, without recursing into it.
   const std::string profundo(tamano_maximo_de_llamada - 8, '[');
   auto p = leer_mensaje(profundo);
   ASSERT_FALSE(p);
-  EXPECT_NE(p.error().find("nests deeper than 64"), std::string::npos) << p.error();
+  EXPECT_NE(p.error().mensaje.find("nests deeper than 64"), std::string::npos) << p.error().mensaje;
 
   // Brackets inside strings are text, not depth.
   std::string en_texto = R"({"cmd":"plugin:path|join","args":{"paths":[")";
@@ -152,7 +153,7 @@ TEST(Json, LoQueSeLeeEsExactoOSeRechaza) {
       EXPECT_FALSE(leido) << c.texto << " → " << leido->serializar();
       continue;
     }
-    ASSERT_TRUE(leido) << c.texto << " → " << leido.error();
+    ASSERT_TRUE(leido) << c.texto << " → " << leido.error().mensaje;
     EXPECT_EQ(leido->serializar(), c.escrito) << c.texto;
   }
   const auto n = [](const char* texto) { return leer_json(texto)->como_entero(); };
@@ -177,7 +178,7 @@ TEST(Json, LoQueSeDevuelveEsJsonAunqueElValorNoLoSea) {
   const std::string escrito = Json::texto(raro).serializar();
   EXPECT_EQ(escrito, R"("a\"b\\c\n\u0001\u2028\u2029")");
   auto vuelta = leer_json(escrito);
-  ASSERT_TRUE(vuelta) << vuelta.error();
+  ASSERT_TRUE(vuelta) << vuelta.error().mensaje;
   EXPECT_EQ(vuelta->como_texto(), raro);
   // Text that is not UTF-8 (a file name, say) is written with U+FFFD for its bad bytes.
   const std::string roto = Json::lista({Json::texto("a\xff\xc3")}).serializar();
@@ -247,7 +248,7 @@ TEST(ClasificarLlamada, SoloElOrigenPrivadoConSuPropiaDireccionEsLocal) {
 // call nothing, the launch page itself can, and the channel command passes for both.
 TEST(ClasificarLlamada, DecideConLaTablaReal) {
   auto capacidades = config::producir_capacidades();
-  ASSERT_TRUE(capacidades) << capacidades.error();
+  ASSERT_TRUE(capacidades) << capacidades.error().mensaje;
   const auto registrada = [](std::string_view f) { return f != "tray"; };
   const auto decidir = [&](std::string_view nombre, const config::Origen& origen) {
     const auto d = capacidades->decidir_llamada(nombre, "main", "main", origen, registrada);
@@ -329,7 +330,7 @@ TEST(GuionesDelPuente, LosAjustesDecidenQueGuionesVanYConQueValores) {
   ASSERT_NE(inicio, std::string_view::npos);
   ASSERT_NE(fin, std::string_view::npos);
   auto valores = leer_json(mundo.substr(inicio + 3, fin - inicio - 3));
-  ASSERT_TRUE(valores) << valores.error();
+  ASSERT_TRUE(valores) << valores.error().mensaje;
   EXPECT_EQ(valores->miembro("canal")->como_texto(), canal_del_puente);
   EXPECT_EQ(valores->miembro("limite")->como_entero(),
             static_cast<std::int64_t>(tamano_maximo_de_llamada));
