@@ -8,38 +8,6 @@
 namespace velmor::config {
 namespace {
 
-constexpr std::size_t total_de_comandos() {
-  std::size_t total = 0;
-  for (const auto& facultad : facultades)
-    total += facultad.comandos.size();
-  return total;
-}
-
-constexpr std::size_t total_de_permisos() {
-  std::size_t total = 0;
-  for (const auto& facultad : facultades) {
-    total += 2 * facultad.comandos.size() + facultad.permisos_con_ambito.size();
-  }
-  return total;
-}
-
-constexpr std::size_t total_concedido() {
-  std::size_t total = 0;
-  for (const auto& facultad : facultades) {
-    if (facultad.clave.starts_with(prefijo_del_nucleo))
-      total += facultad.en_el_conjunto_por_defecto;
-  }
-  return total;
-}
-
-// The lists are edited by hand; these catch a name dropped or added by mistake.
-static_assert(total_de_comandos() == 175);
-static_assert(total_de_permisos() == 351);
-static_assert(total_concedido() == 97);
-static_assert(std::all_of(facultades.begin(), facultades.end(), [](const DatosDeFacultad& f) {
-  return f.en_el_conjunto_por_defecto <= f.comandos.size();
-}));
-
 // ---------------------------------------------------------------------------------------------
 // UTF-8 for the glob patterns.
 
@@ -98,14 +66,14 @@ struct Resolucion {
 // Sets may name sets of other facilities; a cycle among them would otherwise never end.
 constexpr int profundidad_maxima = 8;
 
-expected<void, std::string> resolver(const CatalogoDePermisos& catalogo, std::string_view clave,
-                                     std::string_view identificador, int profundidad,
-                                     Resolucion& resolucion);
+expected<void, Error> resolver(const CatalogoDePermisos& catalogo, std::string_view clave,
+                               std::string_view identificador, int profundidad,
+                               Resolucion& resolucion);
 
-expected<void, std::string> resolver_referencia(const CatalogoDePermisos& catalogo,
-                                                std::string_view clave_actual,
-                                                std::string_view referencia, int profundidad,
-                                                Resolucion& resolucion) {
+expected<void, Error> resolver_referencia(const CatalogoDePermisos& catalogo,
+                                          std::string_view clave_actual,
+                                          std::string_view referencia, int profundidad,
+                                          Resolucion& resolucion) {
   const auto dos_puntos = referencia.rfind(':');
   if (dos_puntos == std::string_view::npos) {
     return resolver(catalogo, clave_actual, referencia, profundidad, resolucion);
@@ -114,9 +82,9 @@ expected<void, std::string> resolver_referencia(const CatalogoDePermisos& catalo
                   profundidad, resolucion);
 }
 
-expected<void, std::string> resolver(const CatalogoDePermisos& catalogo, std::string_view clave,
-                                     std::string_view identificador, int profundidad,
-                                     Resolucion& resolucion) {
+expected<void, Error> resolver(const CatalogoDePermisos& catalogo, std::string_view clave,
+                               std::string_view identificador, int profundidad,
+                               Resolucion& resolucion) {
   const std::string nombre = std::string(clave) + ":" + std::string(identificador);
   if (profundidad > profundidad_maxima) {
     return unexpected("permission sets nest too deeply at " + nombre);
@@ -135,9 +103,8 @@ expected<void, std::string> resolver(const CatalogoDePermisos& catalogo, std::st
   }
   if (conjunto != nullptr) {
     for (const std::string& referencia : conjunto->permisos) {
-      auto hecho = resolver_referencia(catalogo, clave, referencia, profundidad + 1, resolucion);
-      if (!hecho)
-        return hecho;
+      VELMOR_COMPROBAR(
+          resolver_referencia(catalogo, clave, referencia, profundidad + 1, resolucion));
     }
     return {};
   }
@@ -159,28 +126,24 @@ expected<void, std::string> resolver(const CatalogoDePermisos& catalogo, std::st
 }
 
 // One grant per command: the granted window patterns, parsed anew for each.
-expected<Concesion, std::string> concesion_local() {
+expected<Concesion, Error> concesion_local() {
   Concesion concesion;
   for (const std::string_view patron : ventanas_concedidas) {
-    auto leido = PatronGlob::leer(patron);
-    if (!leido)
-      return unexpected(std::move(leido).error());
-    concesion.ventanas.push_back(std::move(*leido));
+    VELMOR_TOMAR(leido, PatronGlob::leer(patron));
+    concesion.ventanas.push_back(std::move(leido));
   }
   concesion.origen = TipoDeOrigen::local;
   return concesion;
 }
 
-expected<void, std::string> llenar_tabla(const std::vector<std::string>& nombres,
-                                         TablaDeConcesiones& tabla) {
+expected<void, Error> llenar_tabla(const std::vector<std::string>& nombres,
+                                   TablaDeConcesiones& tabla) {
   for (const std::string& nombre : nombres) {
     auto [posicion, nuevo] = tabla.try_emplace(nombre);
     if (!nuevo)
       continue;
-    auto concesion = concesion_local();
-    if (!concesion)
-      return unexpected(std::move(concesion).error());
-    posicion->second.push_back(std::move(*concesion));
+    VELMOR_TOMAR(concesion, concesion_local());
+    posicion->second.push_back(std::move(concesion));
   }
   return {};
 }
@@ -210,14 +173,14 @@ std::string identificador_de_permiso(Efecto efecto, std::string_view comando) {
 
 // ---------------------------------------------------------------------------------------------
 
-expected<PatronGlob, std::string> PatronGlob::leer(std::string_view texto) {
+expected<PatronGlob, Error> PatronGlob::leer(std::string_view texto) {
   PatronGlob patron;
   patron.texto_ = std::string(texto);
   const auto error = [&](std::string_view motivo) {
     return unexpected("invalid glob pattern \"" + std::string(texto) +
                       "\": " + std::string(motivo));
   };
-  const auto literal = [&](std::size_t posicion) -> expected<std::size_t, std::string> {
+  const auto literal = [&](std::size_t posicion) -> expected<std::size_t, Error> {
     const Caracter caracter = leer_caracter(texto, posicion);
     if (!caracter.valido)
       return error("not valid UTF-8");
@@ -243,10 +206,8 @@ expected<PatronGlob, std::string> PatronGlob::leer(std::string_view texto) {
     } else if (c == '\\') {
       if (i + 1 == texto.size())
         return error("ends with an escape");
-      auto largo = literal(i + 1);
-      if (!largo)
-        return unexpected(std::move(largo).error());
-      i += 1 + *largo;
+      VELMOR_TOMAR(largo, literal(i + 1));
+      i += 1 + largo;
     } else if (c == '[') {
       std::size_t j = i + 1;
       const bool negada = j < texto.size() && texto[j] == '!';
@@ -282,10 +243,8 @@ expected<PatronGlob, std::string> PatronGlob::leer(std::string_view texto) {
           {Tipo::clase, negada, 0, desde, static_cast<std::uint32_t>(patron.rangos_.size())});
       i = j;
     } else {
-      auto largo = literal(i);
-      if (!largo)
-        return unexpected(std::move(largo).error());
-      i += *largo;
+      VELMOR_TOMAR(largo, literal(i));
+      i += largo;
     }
   }
   return patron;
@@ -503,24 +462,18 @@ DecisionDeLlamada Capacidades::decidir_llamada(std::string_view nombre, std::str
   return PasarALaFacultad{facultad, resto.substr(separador + 1)};
 }
 
-expected<Capacidades, std::string> producir_capacidades() {
+expected<Capacidades, Error> producir_capacidades() {
   Capacidades capacidades;
   capacidades.catalogo_de_permisos = catalogo_de_permisos();
 
   Resolucion resolucion;
   const auto dos_puntos = conjunto_concedido.rfind(':');
-  auto resuelto =
-      resolver(capacidades.catalogo_de_permisos, conjunto_concedido.substr(0, dos_puntos),
-               conjunto_concedido.substr(dos_puntos + 1), 0, resolucion);
-  if (!resuelto)
-    return unexpected(std::move(resuelto).error());
+  VELMOR_COMPROBAR(resolver(capacidades.catalogo_de_permisos,
+                            conjunto_concedido.substr(0, dos_puntos),
+                            conjunto_concedido.substr(dos_puntos + 1), 0, resolucion));
 
-  auto permitidos = llenar_tabla(resolucion.permitidos, capacidades.comandos_permitidos);
-  if (!permitidos)
-    return unexpected(std::move(permitidos).error());
-  auto denegados = llenar_tabla(resolucion.denegados, capacidades.comandos_denegados);
-  if (!denegados)
-    return unexpected(std::move(denegados).error());
+  VELMOR_COMPROBAR(llenar_tabla(resolucion.permitidos, capacidades.comandos_permitidos));
+  VELMOR_COMPROBAR(llenar_tabla(resolucion.denegados, capacidades.comandos_denegados));
   return capacidades;
 }
 

@@ -1,7 +1,7 @@
-// What the window's pages may call through the desktop bridge. The command lists below are
-// the one place where every command name is written; the permission catalogue, the default
-// sets and the table of granted commands are all derived from them when the context is
-// produced, and none of it changes afterwards, so any thread may read it without locking.
+// What the window's pages may call through the desktop bridge. The permission catalogue, the
+// default sets and the table of granted commands are all derived from the command lists of
+// config/catalogo.hpp when the context is produced, and none of it changes afterwards, so any
+// thread may read it without locking.
 #pragma once
 
 #include <array>
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/resultado.hpp"
+#include "config/catalogo.hpp"
 
 namespace velmor::config {
 
@@ -41,250 +42,9 @@ inline constexpr std::string_view prefijo_del_nucleo = "core:";
 inline constexpr std::string_view clave_del_nucleo = "core";
 inline constexpr std::string_view conjunto_por_defecto = "default";
 
-// The commands of each facility. Those in the facility's default set come first, in the
-// order of that set; the rest follow.
-namespace comandos {
-
-inline constexpr std::array<std::string_view, 9> path = {
-    "resolve_directory",
-    "resolve_external_bin",
-    "resolve",
-    "normalize",
-    "join",
-    "dirname",
-    "extname",
-    "basename",
-    "is_absolute",
-};
-
-inline constexpr std::array<std::string_view, 4> event = {"listen", "unlisten", "emit", "emit_to"};
-
-inline constexpr std::array<std::string_view, 79> window = {
-    // In the default set.
-    "get_all_windows",
-    "scale_factor",
-    "inner_position",
-    "outer_position",
-    "inner_size",
-    "outer_size",
-    "is_fullscreen",
-    "is_minimized",
-    "is_maximized",
-    "is_focused",
-    "is_decorated",
-    "is_resizable",
-    "is_maximizable",
-    "is_minimizable",
-    "is_closable",
-    "is_visible",
-    "is_enabled",
-    "title",
-    "current_monitor",
-    "primary_monitor",
-    "monitor_from_point",
-    "available_monitors",
-    "cursor_position",
-    "theme",
-    "is_always_on_top",
-    "activity_name",
-    "scene_identifier",
-    "internal_toggle_maximize",
-    // Not in it.
-    "create",
-    "center",
-    "request_user_attention",
-    "set_resizable",
-    "set_maximizable",
-    "set_minimizable",
-    "set_closable",
-    "set_title",
-    "maximize",
-    "unmaximize",
-    "toggle_maximize",
-    "minimize",
-    "unminimize",
-    "show",
-    "hide",
-    "close",
-    "destroy",
-    "set_decorations",
-    "set_shadow",
-    "set_effects",
-    "set_always_on_top",
-    "set_always_on_bottom",
-    "set_content_protected",
-    "set_size",
-    "set_min_size",
-    "set_max_size",
-    "set_size_constraints",
-    "set_position",
-    "set_fullscreen",
-    "set_simple_fullscreen",
-    "set_focus",
-    "set_focusable",
-    "set_enabled",
-    "set_skip_taskbar",
-    "set_cursor_grab",
-    "set_cursor_visible",
-    "set_cursor_icon",
-    "set_cursor_position",
-    "set_ignore_cursor_events",
-    "start_dragging",
-    "start_resize_dragging",
-    "set_progress_bar",
-    "set_badge_count",
-    "set_badge_label",
-    "set_overlay_icon",
-    "set_icon",
-    "set_title_bar_style",
-    "set_theme",
-    "set_background_color",
-    "set_visible_on_all_workspaces",
-    "set_opacity",
-};
-
-inline constexpr std::array<std::string_view, 18> webview = {
-    // In the default set.
-    "get_all_webviews",
-    "webview_position",
-    "webview_size",
-    "internal_toggle_devtools",
-    // Not in it.
-    "print",
-    "create_webview",
-    "create_webview_window",
-    "webview_close",
-    "webview_show",
-    "webview_hide",
-    "set_webview_position",
-    "set_webview_size",
-    "set_webview_focus",
-    "set_webview_zoom",
-    "set_webview_auto_resize",
-    "set_webview_background_color",
-    "reparent",
-    "clear_all_browsing_data",
-};
-
-inline constexpr std::array<std::string_view, 18> app = {
-    // In the default set; "shell_version" answers the window shell's own version.
-    "version",
-    "name",
-    "shell_version",
-    "identifier",
-    "bundle_type",
-    "register_listener",
-    "remove_listener",
-    "supports_multiple_windows",
-    // Not in it.
-    "exit",
-    "restart",
-    "app_show",
-    "app_hide",
-    "set_app_theme",
-    "set_dock_visibility",
-    "set_activation_policy",
-    "default_window_icon",
-    "fetch_data_store_identifiers",
-    "remove_data_store",
-};
-
-inline constexpr std::array<std::string_view, 5> image = {"new", "from_bytes", "from_path", "rgba",
-                                                          "size"};
-
-inline constexpr std::array<std::string_view, 1> resources = {"close"};
-
-inline constexpr std::array<std::string_view, 22> menu = {
-    "new",
-    "append",
-    "prepend",
-    "insert",
-    "remove",
-    "remove_at",
-    "items",
-    "get",
-    "popup",
-    "create_default",
-    "set_as_app_menu",
-    "set_as_window_menu",
-    "text",
-    "set_text",
-    "is_enabled",
-    "set_enabled",
-    "set_accelerator",
-    "set_as_windows_menu_for_nsapp",
-    "set_as_help_menu_for_nsapp",
-    "is_checked",
-    "set_checked",
-    "set_icon",
-};
-
-inline constexpr std::array<std::string_view, 16> tray = {
-    "new",
-    "get_by_id",
-    "remove_by_id",
-    "set_icon",
-    "set_menu",
-    "set_tooltip",
-    "set_title",
-    "set_visible",
-    "set_temp_dir_path",
-    "set_icon_templated",
-    "set_native_icon",
-    "set_show_menu_on_left_click",
-    "set_show_menu_on_right_click",
-    "show_menu",
-    "set_icon_as_template",
-    "set_icon_with_as_template",
-};
-
-// The opener is reached only by the program's own hooks; pages are granted none of it.
-inline constexpr std::array<std::string_view, 3> opener = {"open_url", "reveal_item_in_dir",
-                                                           "open_path"};
-
-}  // namespace comandos
-
-// A permission that allows no command of its own but carries values for the facility's
-// scope. Every value is a map with the one key `campo`.
-struct DatosDePermisoConAmbito {
-  std::string_view identificador;
-  std::string_view campo;
-  std::span<const std::string_view> permitidos;
-};
-
-inline constexpr std::array<std::string_view, 4> direcciones_por_defecto_del_abridor = {
-    "mailto:*", "tel:*", "http://*", "https://*"};
-inline constexpr std::array<DatosDePermisoConAmbito, 1> permisos_con_ambito_del_abridor = {{
-    {"allow-default-urls", "url", direcciones_por_defecto_del_abridor},
-}};
-
-struct DatosDeFacultad {
-  std::string_view clave;
-  std::span<const std::string_view> comandos;
-  // How many of the first commands have their allow-permission in the default set.
-  std::size_t en_el_conjunto_por_defecto;
-  // Follow the derived permissions; every one of them is in the default set too.
-  std::span<const DatosDePermisoConAmbito> permisos_con_ambito;
-};
-
-// The standard facilities in the order in which the core's default set names them, then the
-// opener.
-inline constexpr std::array<DatosDeFacultad, 10> facultades = {{
-    {"core:path", comandos::path, comandos::path.size(), {}},
-    {"core:event", comandos::event, comandos::event.size(), {}},
-    {"core:window", comandos::window, 28, {}},
-    {"core:webview", comandos::webview, 4, {}},
-    {"core:app", comandos::app, 8, {}},
-    {"core:image", comandos::image, comandos::image.size(), {}},
-    {"core:resources", comandos::resources, comandos::resources.size(), {}},
-    {"core:menu", comandos::menu, comandos::menu.size(), {}},
-    {"core:tray", comandos::tray, comandos::tray.size(), {}},
-    {"opener", comandos::opener, 2, permisos_con_ambito_del_abridor},
-}};
-
 // What is granted: the core's default set, to the window `main`, for local pages only.
 inline constexpr std::string_view conjunto_concedido = "core:default";
-inline constexpr std::array<std::string_view, 1> ventanas_concedidas = {"main"};
+inline constexpr auto ventanas_concedidas = std::to_array<std::string_view>({"main"});
 
 // "plugin:" + facility name + "|" + command, the facility name being the key without "core:".
 std::string nombre_de_comando(std::string_view clave_de_facultad, std::string_view comando);
@@ -304,7 +64,7 @@ std::string identificador_de_permiso(Efecto efecto, std::string_view comando);
 // these signs matches exactly its own text.
 class PatronGlob {
  public:
-  static expected<PatronGlob, std::string> leer(std::string_view texto);
+  static expected<PatronGlob, Error> leer(std::string_view texto);
 
   bool coincide(std::string_view texto) const;
   const std::string& texto() const { return texto_; }
@@ -506,6 +266,6 @@ struct Capacidades {
 
 // Builds the catalogue and resolves the granted set into the table, parsing the window
 // patterns of every grant.
-expected<Capacidades, std::string> producir_capacidades();
+expected<Capacidades, Error> producir_capacidades();
 
 }  // namespace velmor::config

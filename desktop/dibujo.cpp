@@ -36,18 +36,14 @@ std::string en_minusculas(std::string_view texto) {
 std::string renderizador_gl(GdkDisplay* pantalla) {
   if (pantalla == nullptr)
     return {};
-  GError* error = nullptr;
-  if (!gdk_display_prepare_gl(pantalla, &error)) {
-    g_clear_error(&error);
+  // Each step runs only if the one before succeeded, so the error is set at most once.
+  g_autoptr(GError) error = nullptr;
+  if (!gdk_display_prepare_gl(pantalla, &error))
     return {};
-  }
-  auto contexto =
-      shell::Ref<GdkGLContext>::adoptar(gdk_display_create_gl_context(pantalla, &error));
-  if (!contexto || !gdk_gl_context_realize(contexto.get(), &error)) {
-    g_clear_error(&error);
+  g_autoptr(GdkGLContext) contexto = gdk_display_create_gl_context(pantalla, &error);
+  if (contexto == nullptr || !gdk_gl_context_realize(contexto, &error))
     return {};
-  }
-  gdk_gl_context_make_current(contexto.get());
+  gdk_gl_context_make_current(contexto);
   const auto* nombre = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   std::string renderizador = nombre == nullptr ? "" : nombre;
   gdk_gl_context_clear_current();

@@ -137,7 +137,7 @@ class Nucleo : public std::enable_shared_from_this<Nucleo> {
   void al_cerrarse_ventana(std::string_view etiqueta);
   void al_pedir_salida(std::optional<int> codigo);
   void al_terminar();
-  bool al_reabrir(bool hay_ventana_visible);
+  void al_reabrir();
   void salir_ahora();  // Quit: no close request, no exit request
 
   // Closes a window as if the user had asked, through the close request.
@@ -150,7 +150,7 @@ class Nucleo : public std::enable_shared_from_this<Nucleo> {
 
  private:
   void registrar_esquema_privado();
-  expected<void, Error> crear_aplicacion(GApplicationFlags opciones);
+  expected<void, Error> crear_aplicacion(const char* id, GApplicationFlags opciones);
 
   std::shared_ptr<const ContextoDeAplicacion> contexto_;
   std::vector<std::unique_ptr<Facultad>> facultades_;

@@ -65,22 +65,22 @@ class FacultadDeLaAplicacion final : public Facultad {
     return Json::booleano(false);
   }
 
-  static const Comando<FacultadDeLaAplicacion> tabla_de_comandos[8];
-  static constexpr std::span<const Comando<FacultadDeLaAplicacion>> tabla = tabla_de_comandos;
+  static const TablaDeComandos<FacultadDeLaAplicacion, config::comandos::App> tabla;
 
   std::shared_ptr<const ContextoDeAplicacion> contexto_;
 };
 
-const Comando<FacultadDeLaAplicacion> FacultadDeLaAplicacion::tabla_de_comandos[8] = {
-    {"version", &FacultadDeLaAplicacion::version},
-    {"name", &FacultadDeLaAplicacion::nombre_del_producto},
-    {"shell_version", &FacultadDeLaAplicacion::version_del_shell_},
-    {"identifier", &FacultadDeLaAplicacion::identificador},
-    {"bundle_type", &FacultadDeLaAplicacion::tipo_de_paquete},
-    {"register_listener", &FacultadDeLaAplicacion::oyentes},
-    {"remove_listener", &FacultadDeLaAplicacion::oyentes},
-    {"supports_multiple_windows", &FacultadDeLaAplicacion::varias_ventanas},
-};
+using C = config::comandos::App;
+const TablaDeComandos<FacultadDeLaAplicacion, C> FacultadDeLaAplicacion::tabla = {{
+    {C::version, &FacultadDeLaAplicacion::version},
+    {C::name, &FacultadDeLaAplicacion::nombre_del_producto},
+    {C::shell_version, &FacultadDeLaAplicacion::version_del_shell_},
+    {C::identifier, &FacultadDeLaAplicacion::identificador},
+    {C::bundle_type, &FacultadDeLaAplicacion::tipo_de_paquete},
+    {C::register_listener, &FacultadDeLaAplicacion::oyentes},
+    {C::remove_listener, &FacultadDeLaAplicacion::oyentes},
+    {C::supports_multiple_windows, &FacultadDeLaAplicacion::varias_ventanas},
+}};
 
 }  // namespace
 

@@ -179,7 +179,7 @@ std::string en_minusculas(std::string_view texto) {
 }
 
 // "CmdOrCtrl+Shift+K" → "<Control><Shift>k".
-expected<std::string, std::string> atajo_de_gtk(std::string_view texto) {
+expected<std::string, Error> atajo_de_gtk(std::string_view texto) {
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 11> modificadores = {{
       {"ctrl", "<Control>"},
       {"control", "<Control>"},
@@ -308,9 +308,9 @@ class FacultadDeMenus final : public Facultad {
  private:
   // --- reading arguments ---------------------------------------------------------------
 
-  expected<std::shared_ptr<Elemento>, std::string> elemento_de(const Argumentos& args,
-                                                               std::string_view nombre,
-                                                               ContextoDeLlamada& llamada) {
+  expected<std::shared_ptr<Elemento>, Error> elemento_de(const Argumentos& args,
+                                                         std::string_view nombre,
+                                                         ContextoDeLlamada& llamada) {
     auto id = args.entero(nombre, 1, UINT32_MAX);
     if (!id)
       return unexpected(id.error());
@@ -321,8 +321,8 @@ class FacultadDeMenus final : public Facultad {
     return elemento;
   }
 
-  expected<std::shared_ptr<Elemento>, std::string> con_hijos(const Argumentos& args,
-                                                             ContextoDeLlamada& llamada) {
+  expected<std::shared_ptr<Elemento>, Error> con_hijos(const Argumentos& args,
+                                                       ContextoDeLlamada& llamada) {
     auto elemento = elemento_de(args, "rid", llamada);
     if (!elemento)
       return elemento;
@@ -334,8 +334,9 @@ class FacultadDeMenus final : public Facultad {
   }
 
   // The children named by `items`, checked to fit into `menu`.
-  expected<std::vector<std::shared_ptr<Elemento>>, std::string> hijos_para(
-      const Argumentos& args, const Elemento* menu, ContextoDeLlamada& llamada) {
+  expected<std::vector<std::shared_ptr<Elemento>>, Error> hijos_para(const Argumentos& args,
+                                                                     const Elemento* menu,
+                                                                     ContextoDeLlamada& llamada) {
     auto ids = args.lista_de_enteros("items", 1, UINT32_MAX);
     if (!ids)
       return unexpected(ids.error());
@@ -407,7 +408,7 @@ class FacultadDeMenus final : public Facultad {
       if (atajo) {
         auto gtk = atajo_de_gtk(*atajo);
         if (!gtk)
-          return unexpected(op.error("accelerator", gtk.error()));
+          return unexpected(op.error("accelerator", gtk.error().mensaje));
         elemento->atajo = std::move(*gtk);
       }
     }
@@ -608,8 +609,8 @@ class FacultadDeMenus final : public Facultad {
     return anterior ? referencia(*anterior) : Json::nulo();
   }
 
-  expected<std::shared_ptr<Elemento>, std::string> menu_raiz(const Argumentos& args,
-                                                             ContextoDeLlamada& llamada) {
+  expected<std::shared_ptr<Elemento>, Error> menu_raiz(const Argumentos& args,
+                                                       ContextoDeLlamada& llamada) {
     auto menu = elemento_de(args, "rid", llamada);
     if (!menu)
       return menu;
@@ -632,8 +633,8 @@ class FacultadDeMenus final : public Facultad {
     return Json::nulo();
   }
 
-  expected<std::shared_ptr<Elemento>, std::string> con_texto(const Argumentos& args,
-                                                             ContextoDeLlamada& llamada) {
+  expected<std::shared_ptr<Elemento>, Error> con_texto(const Argumentos& args,
+                                                       ContextoDeLlamada& llamada) {
     auto e = elemento_de(args, "rid", llamada);
     if (!e)
       return e;
@@ -666,7 +667,7 @@ class FacultadDeMenus final : public Facultad {
     if (atajo) {
       auto leido = atajo_de_gtk(*atajo);
       if (!leido)
-        return unexpected(args.error("accelerator", leido.error()));
+        return unexpected(args.error("accelerator", leido.error().mensaje));
       gtk = std::move(*leido);
     }
     e->atajo = std::move(gtk);
@@ -674,8 +675,8 @@ class FacultadDeMenus final : public Facultad {
     return Json::nulo();
   }
 
-  expected<std::shared_ptr<Elemento>, std::string> casilla(const Argumentos& args,
-                                                           ContextoDeLlamada& llamada) {
+  expected<std::shared_ptr<Elemento>, Error> casilla(const Argumentos& args,
+                                                     ContextoDeLlamada& llamada) {
     auto e = elemento_de(args, "rid", llamada);
     if (!e)
       return e;
@@ -724,7 +725,7 @@ class FacultadDeMenus final : public Facultad {
 
   // Turns a GMenu model into resources: its sections become runs of items with separators
   // between them, and items keep their own actions.
-  expected<std::shared_ptr<Elemento>, std::string> importar(
+  expected<std::shared_ptr<Elemento>, Error> importar(
       GMenuModel* modelo, Clase clase, std::string texto, const std::string& ventana,
       std::vector<std::shared_ptr<Elemento>>& hechos) {
     auto menu = std::make_shared<Elemento>();
@@ -799,9 +800,9 @@ class FacultadDeMenus final : public Facultad {
     return menu;
   }
 
-  expected<std::uint32_t, std::string> agregar(const std::shared_ptr<Elemento>& e,
-                                               const std::string& ventana,
-                                               std::vector<std::shared_ptr<Elemento>>& hechos) {
+  expected<std::uint32_t, Error> agregar(const std::shared_ptr<Elemento>& e,
+                                         const std::string& ventana,
+                                         std::vector<std::shared_ptr<Elemento>>& hechos) {
     auto id = recursos_->agregar(e, ventana);
     if (!id)
       return id;
@@ -1063,8 +1064,7 @@ class FacultadDeMenus final : public Facultad {
     }
   }
 
-  static const Comando<FacultadDeMenus> tabla_de_comandos[22];
-  static constexpr std::span<const Comando<FacultadDeMenus>> tabla = tabla_de_comandos;
+  static const TablaDeComandos<FacultadDeMenus, config::comandos::Menu> tabla;
 
   Nucleo* nucleo_ = nullptr;
   TablaDeRecursos* recursos_ = nullptr;
@@ -1077,30 +1077,31 @@ class FacultadDeMenus final : public Facultad {
 };
 
 using M = FacultadDeMenus;
-const Comando<M> M::tabla_de_comandos[22] = {
-    {"new", &M::nuevo},
-    {"append", &M::anadir},
-    {"prepend", &M::anteponer},
-    {"insert", &M::insertar},
-    {"remove", &M::quitar},
-    {"remove_at", &M::quitar_en},
-    {"items", &M::elementos},
-    {"get", &M::obtener},
-    {"popup", &M::emergente},
-    {"create_default", &M::por_defecto},
-    {"set_as_app_menu", &M::como_menu_de_aplicacion},
-    {"set_as_window_menu", &M::como_menu_de_ventana},
-    {"text", &M::texto},
-    {"set_text", &M::poner_texto},
-    {"is_enabled", &M::habilitado},
-    {"set_enabled", &M::poner_habilitado},
-    {"set_accelerator", &M::poner_atajo},
-    {"set_as_windows_menu_for_nsapp", &M::solo_macos_},
-    {"set_as_help_menu_for_nsapp", &M::solo_macos_},
-    {"is_checked", &M::marcado},
-    {"set_checked", &M::poner_marcado},
-    {"set_icon", &M::poner_icono},
-};
+using C = config::comandos::Menu;
+const TablaDeComandos<M, C> M::tabla = {{
+    {C::new_, &M::nuevo},
+    {C::append, &M::anadir},
+    {C::prepend, &M::anteponer},
+    {C::insert, &M::insertar},
+    {C::remove, &M::quitar},
+    {C::remove_at, &M::quitar_en},
+    {C::items, &M::elementos},
+    {C::get, &M::obtener},
+    {C::popup, &M::emergente},
+    {C::create_default, &M::por_defecto},
+    {C::set_as_app_menu, &M::como_menu_de_aplicacion},
+    {C::set_as_window_menu, &M::como_menu_de_ventana},
+    {C::text, &M::texto},
+    {C::set_text, &M::poner_texto},
+    {C::is_enabled, &M::habilitado},
+    {C::set_enabled, &M::poner_habilitado},
+    {C::set_accelerator, &M::poner_atajo},
+    {C::set_as_windows_menu_for_nsapp, &M::solo_macos_},
+    {C::set_as_help_menu_for_nsapp, &M::solo_macos_},
+    {C::is_checked, &M::marcado},
+    {C::set_checked, &M::poner_marcado},
+    {C::set_icon, &M::poner_icono},
+}};
 
 }  // namespace
 

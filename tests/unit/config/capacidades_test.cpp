@@ -15,7 +15,7 @@ namespace {
 const Capacidades& capacidades() {
   static const Capacidades producidas = [] {
     auto resultado = producir_capacidades();
-    EXPECT_TRUE(resultado.has_value()) << resultado.error();
+    EXPECT_TRUE(resultado.has_value()) << resultado.error().mensaje;
     return std::move(resultado).value();
   }();
   return producidas;
@@ -502,7 +502,7 @@ TEST(PatronGlob, Coincidencias) {
   for (const Caso& caso : casos) {
     SCOPED_TRACE(std::string(caso.patron) + " ~ " + std::string(caso.texto));
     auto patron = PatronGlob::leer(caso.patron);
-    ASSERT_TRUE(patron.has_value()) << patron.error();
+    ASSERT_TRUE(patron.has_value()) << patron.error().mensaje;
     EXPECT_EQ(patron->texto(), caso.patron);
     EXPECT_EQ(patron->coincide(caso.texto), caso.coincide);
   }
