@@ -53,8 +53,8 @@ std::string renderizador_gl(GdkDisplay* pantalla) {
 // glibc takes no block larger than this from its heap (its largest mmap threshold on 64-bit).
 constexpr std::size_t mayor_umbral_de_mmap = std::size_t{32} << 20;
 
-// The largest monitor's frame in bytes. Before the display has named its monitors (a
-// Wayland display may not have yet), a common full-HD one.
+// The largest monitor's frame in bytes, never less than a full-HD one: that is also the
+// answer before the display has named its monitors, as a Wayland display may not have yet.
 std::size_t bytes_del_mayor_monitor(GdkDisplay* pantalla) {
   constexpr std::size_t por_pixel = 4;
   std::size_t mayor = std::size_t{1920} * 1080 * por_pixel;
@@ -63,12 +63,11 @@ std::size_t bytes_del_mayor_monitor(GdkDisplay* pantalla) {
   GListModel* monitores = gdk_display_get_monitors(pantalla);
   const guint cuantos = g_list_model_get_n_items(monitores);
   for (guint i = 0; i < cuantos; ++i) {
-    auto monitor = shell::Ref<GdkMonitor>::adoptar(
-        static_cast<GdkMonitor*>(g_list_model_get_item(monitores, i)));
+    g_autoptr(GdkMonitor) monitor = static_cast<GdkMonitor*>(g_list_model_get_item(monitores, i));
     GdkRectangle area;
-    gdk_monitor_get_geometry(monitor.get(), &area);
+    gdk_monitor_get_geometry(monitor, &area);
     const auto escala =
-        static_cast<std::size_t>(std::max(1, gdk_monitor_get_scale_factor(monitor.get())));
+        static_cast<std::size_t>(std::max(1, gdk_monitor_get_scale_factor(monitor)));
     const std::size_t bytes = static_cast<std::size_t>(std::max(0, area.width)) *
                               static_cast<std::size_t>(std::max(0, area.height)) * escala * escala *
                               por_pixel;
