@@ -66,6 +66,11 @@ enum class Interruptor : bool { apagado = false, encendido = true };
 // digests of its inline code, or goes out as written.
 enum class ProcesadoDeLaPolitica { con_nonces_y_huellas, tal_cual };
 
+// How page calls reach the bridge: straight from the page's entry to the shell. The bridge has
+// no isolating frame between a page and itself and encrypts no message, so that is not a value
+// this setting can take.
+enum class CaminoDeLasLlamadas : std::uint8_t { directo };
+
 // The settings that decide something at run time, each read where its behaviour is decided.
 // The defaults written here are the shell's own; ajustes_compilados() sets what the program
 // chose. What only shapes the built program (executable name, content folder, icon files)
@@ -79,14 +84,18 @@ struct Ajustes {
   // Whether the identifier is the GApplication id: the single instance and the desktop's
   // matching of the window with its entry depend on it (shell/nucleo.cpp).
   Interruptor id_de_aplicacion_linux = Interruptor::apagado;
-  Interruptor objeto_global_en_las_paginas = Interruptor::apagado;
 
   std::string politica_de_seguridad;
   ProcesadoDeLaPolitica procesado_de_la_politica = ProcesadoDeLaPolitica::con_nonces_y_huellas;
-  Interruptor congelar_prototipos = Interruptor::apagado;
   // Whether pages may load files from disk by path (desktop/vista_web.cpp).
   Interruptor acceso_a_ficheros_locales = Interruptor::apagado;
-  Interruptor aislamiento_de_mensajes = Interruptor::apagado;
+
+  // The bridge's scripts follow these (guiones_del_puente, shell/puente.cpp): a ready-made
+  // global object for pages, the built-in object prototype frozen, and the page's entry for
+  // the path page calls take.
+  Interruptor objeto_global_en_las_paginas = Interruptor::apagado;
+  Interruptor congelar_prototipos = Interruptor::apagado;
+  CaminoDeLasLlamadas aislamiento_de_mensajes = CaminoDeLasLlamadas::directo;
 };
 
 Identidad identidad_del_paquete();

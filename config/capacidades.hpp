@@ -1,7 +1,7 @@
-// What the window's pages may call through the desktop bridge. The permission catalogue, the
-// default sets and the table of granted commands are all derived from the command lists of
-// config/catalogo.hpp when the context is produced, and none of it changes afterwards, so any
-// thread may read it without locking.
+// What the window's pages may call through the desktop bridge: the granted set resolved from
+// the permission catalogue of config/catalogo.hpp into a table of grants, and the bridge's
+// decision on each call. The table is built when the context is produced and none of it changes
+// afterwards, so any thread may read it without locking.
 #pragma once
 
 #include <array>
@@ -11,7 +11,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -20,79 +19,16 @@
 
 #include "base/resultado.hpp"
 #include "config/catalogo.hpp"
+#include "config/patron_glob.hpp"
 
 namespace velmor::config {
 
 // ---------------------------------------------------------------------------------------------
-// Command names.
-
-// A page calls "plugin:" + facility name + "|" + command name.
-inline constexpr std::string_view prefijo_de_comando = "plugin:";
-inline constexpr char separador_de_comando = '|';
-
-// The bridge's own command through which a page fetches the data of a channel. It is part of
-// the bridge's plumbing rather than a capability, so it stays open to every page whatever the
-// table grants; the bridge registers the facility that answers it under this name.
-inline constexpr std::string_view facultad_del_canal = "__canal";
-inline constexpr std::string_view comando_de_datos_del_canal = "plugin:__canal|fetch";
-
-// The facility keys of the standard facilities begin with this; the facility name inside a
-// command name is the key without it.
-inline constexpr std::string_view prefijo_del_nucleo = "core:";
-inline constexpr std::string_view clave_del_nucleo = "core";
-inline constexpr std::string_view conjunto_por_defecto = "default";
+// Grants and the access check.
 
 // What is granted: the core's default set, to the window `main`, for local pages only.
 inline constexpr std::string_view conjunto_concedido = "core:default";
 inline constexpr auto ventanas_concedidas = std::to_array<std::string_view>({"main"});
-
-// "plugin:" + facility name + "|" + command, the facility name being the key without "core:".
-std::string nombre_de_comando(std::string_view clave_de_facultad, std::string_view comando);
-
-enum class Efecto : std::uint8_t { permitir, denegar };
-
-// "allow-" or "deny-" followed by the command with every "_" written as "-".
-std::string identificador_de_permiso(Efecto efecto, std::string_view comando);
-
-// ---------------------------------------------------------------------------------------------
-// Glob patterns over labels and addresses.
-
-// A glob pattern: "*" matches any run of characters, "?" one character, "[...]" one character
-// of a set ("[!...]" one outside it, "a-z" a range, a "]" right after the opening bracket a
-// plain bracket) and "\" takes the next character literally. Characters are UTF-8 code points;
-// a byte that is not valid UTF-8 counts as one character of its own. A pattern without any of
-// these signs matches exactly its own text.
-class PatronGlob {
- public:
-  static expected<PatronGlob, Error> leer(std::string_view texto);
-
-  bool coincide(std::string_view texto) const;
-  const std::string& texto() const { return texto_; }
-
- private:
-  enum class Tipo : std::uint8_t { byte, un_caracter, cualquier_secuencia, clase };
-  struct Elemento {
-    Tipo tipo;
-    bool negada;          // clase only
-    std::uint8_t byte;    // byte only
-    std::uint32_t desde;  // clase only: its ranges are rangos_[desde, hasta)
-    std::uint32_t hasta;
-  };
-  struct Rango {
-    char32_t primero;
-    char32_t ultimo;
-  };
-
-  PatronGlob() = default;
-  bool en_clase(const Elemento& clase, char32_t caracter) const;
-
-  std::string texto_;
-  std::vector<Elemento> elementos_;
-  std::vector<Rango> rangos_;
-};
-
-// ---------------------------------------------------------------------------------------------
-// Grants and the access check.
 
 enum class TipoDeOrigen : std::uint8_t { local, remoto };
 
@@ -124,14 +60,6 @@ struct Concesion {
 // without building a string.
 using TablaDeConcesiones = std::map<std::string, std::vector<Concesion>, std::less<>>;
 
-// A scope value. Every scope of this build is a map of text keys to text values.
-using ValorDeAmbito = std::map<std::string, std::string, std::less<>>;
-
-struct Ambito {
-  std::vector<ValorDeAmbito> permitidos;
-  std::vector<ValorDeAmbito> denegados;
-};
-
 // The grants that matched a call. A handful are kept inline, so a check allocates only when
 // more grants than that match one call; every list of this build holds a single grant.
 class ConcesionesQueCoinciden {
@@ -154,36 +82,6 @@ class ConcesionesQueCoinciden {
   std::vector<const Concesion*> desbordadas_;
   std::size_t cuenta_ = 0;
 };
-
-// ---------------------------------------------------------------------------------------------
-// The permission catalogue.
-
-struct Permiso {
-  std::string identificador;
-  std::vector<std::string> permite;  // command names without the facility part
-  std::vector<std::string> deniega;
-  std::optional<Ambito> ambito;
-};
-
-struct ConjuntoDePermisos {
-  std::string identificador;
-  std::string descripcion;
-  // A permission of the same facility by identifier, or another facility's permission or set
-  // as key + ":" + identifier.
-  std::vector<std::string> permisos;
-};
-
-struct PermisosDeFacultad {
-  ConjuntoDePermisos por_defecto;
-  std::vector<Permiso> permisos;
-  std::map<std::string, ConjuntoDePermisos, std::less<>> otros_conjuntos;
-
-  const Permiso* buscar(std::string_view identificador) const;
-};
-
-using CatalogoDePermisos = std::map<std::string, PermisosDeFacultad, std::less<>>;
-
-CatalogoDePermisos catalogo_de_permisos();
 
 // ---------------------------------------------------------------------------------------------
 // The capability set and the bridge's decision.

@@ -1,17 +1,49 @@
 // The command catalogue: every command a page may name, each written once, facility by
-// facility. The permission catalogue, the default sets, the table of granted commands and the
-// shell's facility tables are all derived from these lists, so a name added, dropped or
-// misspelt here changes all of them together, and a facility table that disagrees with its
-// list does not compile.
+// facility, and the permission catalogue made from them. The default sets, the table of granted
+// commands (config/capacidades.hpp) and the shell's facility tables are all derived from these
+// lists, so a name added, dropped or misspelt here changes all of them together, and a facility
+// table that disagrees with its list does not compile.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace velmor::config {
+
+// ---------------------------------------------------------------------------------------------
+// Command names.
+
+// A page calls "plugin:" + facility name + "|" + command name.
+inline constexpr std::string_view prefijo_de_comando = "plugin:";
+inline constexpr char separador_de_comando = '|';
+
+// The bridge's own command through which a page fetches the data of a channel. It is part of
+// the bridge's plumbing rather than a capability, so it stays open to every page whatever the
+// table grants; the bridge registers the facility that answers it under this name.
+inline constexpr std::string_view facultad_del_canal = "__canal";
+inline constexpr std::string_view comando_de_datos_del_canal = "plugin:__canal|fetch";
+
+// The facility keys of the standard facilities begin with this; the facility name inside a
+// command name is the key without it.
+inline constexpr std::string_view prefijo_del_nucleo = "core:";
+inline constexpr std::string_view clave_del_nucleo = "core";
+inline constexpr std::string_view conjunto_por_defecto = "default";
+
+// "plugin:" + facility name + "|" + command, the facility name being the key without "core:".
+std::string nombre_de_comando(std::string_view clave_de_facultad, std::string_view comando);
+
+enum class Efecto : std::uint8_t { permitir, denegar };
+
+// "allow-" or "deny-" followed by the command with every "_" written as "-".
+std::string identificador_de_permiso(Efecto efecto, std::string_view comando);
 
 // ---------------------------------------------------------------------------------------------
 // The lists.
@@ -337,5 +369,43 @@ inline constexpr auto facultades = std::to_array<DatosDeFacultad>({
     datos_de_facultad<comandos::Tray>("core:tray"),
     datos_de_facultad<comandos::Opener>("opener", permisos_con_ambito_del_abridor),
 });
+
+// ---------------------------------------------------------------------------------------------
+// The permission catalogue, made from the lists.
+
+// A scope value. Every scope of this build is a map of text keys to text values.
+using ValorDeAmbito = std::map<std::string, std::string, std::less<>>;
+
+struct Ambito {
+  std::vector<ValorDeAmbito> permitidos;
+  std::vector<ValorDeAmbito> denegados;
+};
+
+struct Permiso {
+  std::string identificador;
+  std::vector<std::string> permite;  // command names without the facility part
+  std::vector<std::string> deniega;
+  std::optional<Ambito> ambito;
+};
+
+struct ConjuntoDePermisos {
+  std::string identificador;
+  std::string descripcion;
+  // A permission of the same facility by identifier, or another facility's permission or set
+  // as key + ":" + identifier.
+  std::vector<std::string> permisos;
+};
+
+struct PermisosDeFacultad {
+  ConjuntoDePermisos por_defecto;
+  std::vector<Permiso> permisos;
+  std::map<std::string, ConjuntoDePermisos, std::less<>> otros_conjuntos;
+
+  const Permiso* buscar(std::string_view identificador) const;
+};
+
+using CatalogoDePermisos = std::map<std::string, PermisosDeFacultad, std::less<>>;
+
+CatalogoDePermisos catalogo_de_permisos();
 
 }  // namespace velmor::config

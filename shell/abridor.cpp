@@ -1,21 +1,11 @@
 #include "shell/abridor.hpp"
 
+#include <fcntl.h>
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
-#if !defined(__APPLE__)
-#include <fcntl.h>
 #include <unistd.h>
-#endif
 
 #include <string>
-
-#if defined(__APPLE__)
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-extern char** environ;
-#endif
 
 #include "shell/entorno_propio.hpp"
 #include "shell/facultades/argumentos.hpp"
@@ -42,39 +32,6 @@ ResultadoDeComando Abridor::invocar(std::string_view comando, const Json& argume
   return Json::nulo();
 }
 
-#if defined(__APPLE__)
-namespace {
-
-// /usr/bin/open -- URL, with the standard streams on the null device; exit status 0 is
-// success. The URL is one argument of its own, so nothing in it is interpreted.
-expected<void, Error> abrir_con_open(const std::string& url) {
-  posix_spawn_file_actions_t acciones;
-  posix_spawn_file_actions_init(&acciones);
-  for (int fd = 0; fd <= 2; ++fd) {
-    posix_spawn_file_actions_addopen(&acciones, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
-  }
-  const std::string programa(programa_open_de_macos);
-  const std::string separador(separador_de_opciones);
-  char* argumentos[] = {const_cast<char*>(programa.c_str()), const_cast<char*>(separador.c_str()),
-                        const_cast<char*>(url.c_str()), nullptr};
-  pid_t hijo = 0;
-  const int error = posix_spawn(&hijo, programa.c_str(), &acciones, nullptr, argumentos, environ);
-  posix_spawn_file_actions_destroy(&acciones);
-  if (error != 0)
-    return unexpected(Error{"could not start /usr/bin/open"});
-  int estado = 0;
-  while (waitpid(hijo, &estado, 0) < 0) {
-    if (errno != EINTR)
-      return unexpected(Error{"could not wait for /usr/bin/open"});
-  }
-  if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0) {
-    return unexpected(Error{"/usr/bin/open failed"});
-  }
-  return {};
-}
-
-}  // namespace
-#else
 namespace {
 
 // Runs the handler with the URL. Its standard streams are the null device, whatever the
@@ -103,16 +60,10 @@ expected<void, Error> lanzar(GAppInfo* manejador, const std::string& url) {
 }
 
 }  // namespace
-#endif
 
 expected<void, Error> Abridor::abrir_url(std::string_view url,
                                          std::optional<std::string_view> aplicacion) {
   const std::string texto(url);
-#if defined(__APPLE__)
-  if (aplicacion)
-    return unexpected(Error{"opening with a named application is not supported"});
-  return abrir_con_open(texto);
-#else
   g_autoptr(GAppInfo) manejador = nullptr;
   if (aplicacion) {
     // A named application is a desktop entry id ("org.example.App.desktop").
@@ -133,7 +84,6 @@ expected<void, Error> Abridor::abrir_url(std::string_view url,
       return unexpected(Error{std::string("no application handles ") + esquema + " addresses"});
   }
   return lanzar(manejador, texto);
-#endif
 }
 
 }  // namespace velmor::shell

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "config/ajustes.hpp"
+#include "shell/guiones_de_las_paginas.hpp"
 #include "shell/mundo.hpp"
 #include "shell/nucleo.hpp"
 #include "shell/puente.hpp"
@@ -82,51 +83,6 @@ void al_destruir_ventana(GtkWidget* /*ventana*/, gpointer datos) {
       [](gpointer d) { delete static_cast<Aviso*>(d); });
 }
 
-// Links with a download attribute are cancelled in the page itself, in every frame, by a
-// script of the shell's own script world: the page cannot see or remove it, and no hook is
-// ever asked about such a click.
-constexpr const char* script_sin_descargas = R"JS((() => {
-  const cancelar = (evento) => {
-    const origen = evento.composedPath ? evento.composedPath() : [evento.target];
-    for (const nodo of origen) {
-      if (nodo instanceof Element && nodo.closest && nodo.closest('a[download], area[download]')) {
-        evento.preventDefault();
-        return;
-      }
-    }
-  };
-  window.addEventListener('click', cancelar, true);
-  window.addEventListener('auxclick', cancelar, true);
-})();)JS";
-
-// A link that is not in the document never sends its click through the window, so a page
-// script that makes one and clicks it (`a.download = ...; a.click()`) would slip past the
-// script above. Such a click can only come from the page's own script world, so the two ways
-// to click an element from script are checked there; the originals are kept before any page
-// script runs.
-constexpr const char* script_sin_descargas_sueltas = R"JS((() => {
-  const aplicar = Reflect.apply;
-  const cercano = Element.prototype.closest;
-  const clic = HTMLElement.prototype.click;
-  const despachar = EventTarget.prototype.dispatchEvent;
-  const marcado = (nodo) =>
-    nodo instanceof Element && aplicar(cercano, nodo, ['a[download], area[download]']) !== null;
-  Object.defineProperty(HTMLElement.prototype, 'click', {
-    configurable: true, enumerable: true, writable: true,
-    value: {click() {
-      if (marcado(this)) return;
-      return aplicar(clic, this, arguments);
-    }}.click,
-  });
-  Object.defineProperty(EventTarget.prototype, 'dispatchEvent', {
-    configurable: true, enumerable: true, writable: true,
-    value: {dispatchEvent(evento) {
-      if (evento instanceof Event && evento.type === 'click' && marcado(this)) return false;
-      return aplicar(despachar, this, arguments);
-    }}.dispatchEvent,
-  });
-})();)JS";
-
 // What the window adds around the web view, in each direction: its minimum size less the web
 // view's, since the web view's minimum is what bounds the window's (nothing beside it is
 // wider than it, nothing around it can shrink below its own minimum).
@@ -169,16 +125,16 @@ expected<void, Error> Nucleo::construir_ventana(DescripcionDeVentana descripcion
   registro->primera_pagina = std::string(config::origen_privado) + '/' + descripcion.primera_pagina;
 
   registro->contenido = Ref<WebKitUserContentManager>::adoptar(webkit_user_content_manager_new());
-  auto script = webkit_user_script_new_for_world(
-      script_sin_descargas, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+  // Links with a download attribute are cancelled in the page itself (shell/guiones/
+  // sin_descargas.js, in the shell's world, and sin_descargas_sueltas.js, in the page's).
+  g_autoptr(WebKitUserScript) sin_descargas = webkit_user_script_new_for_world(
+      guiones::sin_descargas, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, mundo_de_scripts_propio, nullptr, nullptr);
-  webkit_user_content_manager_add_script(registro->contenido.get(), script);
-  webkit_user_script_unref(script);
-  auto* sueltas =
-      webkit_user_script_new(script_sin_descargas_sueltas, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+  webkit_user_content_manager_add_script(registro->contenido.get(), sin_descargas);
+  g_autoptr(WebKitUserScript) sueltas =
+      webkit_user_script_new(guiones::sin_descargas_sueltas, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(registro->contenido.get(), sueltas);
-  webkit_user_script_unref(sueltas);
 
   auto ajustes = Ref<WebKitSettings>::adoptar(webkit_settings_new());
   webkit_settings_set_enable_developer_extras(ajustes.get(), FALSE);

@@ -76,8 +76,11 @@ class TablaDeComandos {
   template <std::size_t N>
   consteval TablaDeComandos(const Comando<F, Comandos> (&entradas)[N]) {
     static_assert(N == cuantos, "one entry for every command of the default set, and no more");
+    // Handlers are not compared with null here: g++ 12 cannot evaluate that for a member
+    // template under -fsanitize=null (the sanitized build), and a null handler would only send
+    // its command to the facility's refusal.
     for (std::size_t i = 0; i < N; ++i) {
-      if (static_cast<std::size_t>(entradas[i].comando) != i || entradas[i].ejecutar == nullptr)
+      if (static_cast<std::size_t>(entradas[i].comando) != i)
         la_tabla_no_sigue_el_orden_de_la_lista();
       manejadores_[i] = entradas[i].ejecutar;
     }

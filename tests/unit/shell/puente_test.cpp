@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "config/ajustes.hpp"
 #include "config/capacidades.hpp"
 #include "shell/json.hpp"
 #include "shell/nucleo.hpp"
@@ -304,6 +306,65 @@ TEST(ClasificarLlamada, UnMarcoPrivadoDentroDeUnaPaginaRemotaEsRemoto) {
   ventana.principal_es_local = false;
   EXPECT_EQ(clasificar_en_la_ventana(ventana, hijo).tipo, remoto);
   EXPECT_EQ(clasificar_en_la_ventana(ventana, principal).tipo, local);
+}
+
+// The shell's world gets its values as one JSON object in place of the marker, and each setting
+// of the bridge adds its script or leaves it out.
+TEST(GuionesDelPuente, LosAjustesDecidenQueGuionesVanYConQueValores) {
+  const auto base = config::ajustes_compilados();
+  const auto compilados = guiones_del_puente(base);
+  ASSERT_EQ(compilados.size(), 3u);
+  EXPECT_NE(compilados[0].texto.find("__velmor_invocar"), std::string_view::npos);
+  EXPECT_EQ(compilados[0].marcos, MarcosDelGuion::todos);
+  EXPECT_EQ(compilados[0].mundo, MundoDelGuion::pagina);
+  EXPECT_NE(compilados[1].texto.find("window.print"), std::string_view::npos);
+  EXPECT_EQ(compilados[1].marcos, MarcosDelGuion::principal);
+  EXPECT_EQ(compilados[1].mundo, MundoDelGuion::pagina);
+  const std::string_view mundo = compilados[2].texto;
+  EXPECT_EQ(compilados[2].marcos, MarcosDelGuion::todos);
+  EXPECT_EQ(compilados[2].mundo, MundoDelGuion::shell);
+  EXPECT_EQ(mundo.find("VALORES_DEL_SHELL"), std::string_view::npos);
+  EXPECT_EQ(mundo.data()[mundo.size()], '\0');
+  const auto inicio = mundo.rfind("})(");
+  const auto fin = mundo.rfind(");");
+  ASSERT_NE(inicio, std::string_view::npos);
+  ASSERT_NE(fin, std::string_view::npos);
+  auto valores = leer_json(mundo.substr(inicio + 3, fin - inicio - 3));
+  ASSERT_TRUE(valores) << valores.error().mensaje;
+  EXPECT_EQ(valores->miembro("canal")->como_texto(), canal_del_puente);
+  EXPECT_EQ(valores->miembro("limite")->como_entero(),
+            static_cast<std::int64_t>(tamano_maximo_de_llamada));
+  EXPECT_EQ(valores->miembro("origenPrivado")->como_texto(), config::origen_privado);
+  EXPECT_EQ(valores->miembro("comandoDelCanal")->como_texto(), config::comando_de_datos_del_canal);
+  EXPECT_NE(valores->miembro("mensajeDeTamano")->como_texto().find("1048576 bytes"),
+            std::string::npos);
+
+  using enum config::Interruptor;
+  struct Caso {
+    config::Interruptor objeto_global;
+    config::Interruptor congelar;
+    std::vector<std::string_view> anadidos;  // what each added script holds, in order
+  };
+  const Caso casos[] = {
+      {encendido, apagado, {"'__VELMOR__'"}},
+      {apagado, encendido, {"Object.freeze(Object.prototype)"}},
+      {encendido, encendido, {"'__VELMOR__'", "Object.freeze(Object.prototype)"}},
+  };
+  for (const auto& caso : casos) {
+    auto ajustes = base;
+    ajustes.objeto_global_en_las_paginas = caso.objeto_global;
+    ajustes.congelar_prototipos = caso.congelar;
+    const auto guiones = guiones_del_puente(ajustes);
+    ASSERT_EQ(guiones.size(), 3 + caso.anadidos.size());
+    for (std::size_t i = 0; i < 3; ++i)
+      EXPECT_EQ(guiones[i].texto.data(), compilados[i].texto.data());
+    for (std::size_t i = 0; i < caso.anadidos.size(); ++i) {
+      const auto& guion = guiones[3 + i];
+      EXPECT_NE(guion.texto.find(caso.anadidos[i]), std::string_view::npos) << caso.anadidos[i];
+      EXPECT_EQ(guion.marcos, MarcosDelGuion::todos);
+      EXPECT_EQ(guion.mundo, MundoDelGuion::pagina);
+    }
+  }
 }
 
 }  // namespace
