@@ -81,15 +81,41 @@ class [[nodiscard]] expected<void, E> {
     assert(!ok_);
     return error_;
   }
+  E&& error() && {
+    assert(!ok_);
+    return std::move(error_);
+  }
 
  private:
   E error_{};
   bool ok_ = true;
 };
 
-// The error value that crosses layer boundaries where nothing more specific is needed.
+// The one error value that crosses layer boundaries: a message for a person, which callers
+// pass on as it is (a page, a log line or a test reads it). Explicit, so that a text becomes
+// an error only where a function says it fails; `unexpected("...")` still builds one.
 struct Error {
+  Error() = default;
+  explicit Error(std::string texto) : mensaje(std::move(texto)) {}
   std::string mensaje;
 };
+
+// The one unwrap. VELMOR_TOMAR declares `variable` with the value of `expresion`, or returns
+// its error from the enclosing function; VELMOR_COMPROBAR does the same for a result that has
+// no value. Code that reads several results in a row keeps each read to one line this way.
+// NOLINTBEGIN(bugprone-macro-parentheses): `variable` names a declaration.
+#define VELMOR_TOMAR(variable, expresion)                             \
+  auto variable##_leido = (expresion);                                \
+  if (!variable##_leido)                                              \
+    return ::velmor::unexpected(std::move(variable##_leido).error()); \
+  auto variable = std::move(*variable##_leido)
+
+// NOLINTEND(bugprone-macro-parentheses)
+
+#define VELMOR_COMPROBAR(expresion)                                  \
+  do {                                                               \
+    if (auto velmor_hecho_ = (expresion); !velmor_hecho_)            \
+      return ::velmor::unexpected(std::move(velmor_hecho_).error()); \
+  } while (false)
 
 }  // namespace velmor

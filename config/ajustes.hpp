@@ -2,18 +2,22 @@
 // when the program is built; nothing is read from a file, an argument or the environment.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-#include "base/resultado.hpp"
 
 #ifndef VELMOR_HOST
 #error "VELMOR_HOST must be defined by the build (the web application's host)"
 #endif
 #ifndef VELMOR_IDENTIFICADOR
 #error "VELMOR_IDENTIFICADOR must be defined by the build"
+#endif
+#if !defined(VELMOR_VERSION) || !defined(VELMOR_VERSION_MAYOR) || \
+    !defined(VELMOR_VERSION_MENOR) || !defined(VELMOR_VERSION_PARCHE)
+#error "VELMOR_VERSION and its three numbers must be defined by the build"
+#endif
+#ifndef VELMOR_NOMBRE_DEL_PAQUETE
+#error "VELMOR_NOMBRE_DEL_PAQUETE must be defined by the build"
 #endif
 
 namespace velmor::config {
@@ -39,17 +43,14 @@ inline constexpr std::string_view esquema_de_ficheros_locales = "velmor-fichero"
 // The launch page, addressed under the private origin.
 inline constexpr std::string_view primera_pagina = "index.html";
 
+// The version is CMake's project version, checked at configure time to be a Semantic
+// Versioning 2.0.0 version (config/version_semantica.cmake).
 struct Version {
   std::uint64_t mayor = 0;
   std::uint64_t menor = 0;
   std::uint64_t parche = 0;
   std::string texto;
 };
-
-// Parses a Semantic Versioning 2.0.0 version ("1.0.0", "2.1.3-rc.1+build.5").
-expected<Version, std::string> leer_version_semantica(std::string_view texto);
-
-inline constexpr std::string_view texto_de_version = "1.0.0";
 
 struct Identidad {
   std::string nombre;
@@ -61,37 +62,43 @@ struct Identidad {
 
 enum class Interruptor : bool { apagado = false, encendido = true };
 
-// The settings record, section by section. Values that are the shell's own defaults are kept
-// because the behaviour depends on them all the same.
+// Whether the policy of each served HTML file gains per-response nonces and the build-time
+// digests of its inline code, or goes out as written.
+enum class ProcesadoDeLaPolitica { con_nonces_y_huellas, tal_cual };
+
+// How page calls reach the bridge: straight from the page's entry to the shell. The bridge has
+// no isolating frame between a page and itself and encrypts no message, so that is not a value
+// this setting can take.
+enum class CaminoDeLasLlamadas : std::uint8_t { directo };
+
+// The settings that decide something at run time, each read where its behaviour is decided.
+// The defaults written here are the shell's own; ajustes_compilados() sets what the program
+// chose. What only shapes the built program (executable name, content folder, icon files)
+// is written in the build files alone, the version and the package name reach the identity
+// from there, and settings for features the program does not have (declared windows, a tray
+// icon, private interfaces, a folder override) are absent.
 struct Ajustes {
-  // Top level.
-  std::string nombre_del_producto;
-  std::string nombre_del_ejecutable;
-  std::string version;
+  // The application's folders and its desktop identity are named after it.
   std::string identificador;
 
-  // Application section: no declared windows, no tray icon, no global shell object, no
-  // private interfaces, no folder override.
-  unsigned ventanas_declaradas = 0;
-  Interruptor icono_de_bandeja = Interruptor::apagado;
-  Interruptor interfaces_privadas_de_macos = Interruptor::apagado;
-  Interruptor objeto_global_en_las_paginas = Interruptor::apagado;
+  // Whether the identifier is the GApplication id: the single instance and the desktop's
+  // matching of the window with its entry depend on it (shell/nucleo.cpp).
   Interruptor id_de_aplicacion_linux = Interruptor::apagado;
 
-  // Security section.
   std::string politica_de_seguridad;
-  Interruptor congelar_prototipos = Interruptor::apagado;
-  Interruptor desactivar_procesado_de_politica = Interruptor::apagado;
+  ProcesadoDeLaPolitica procesado_de_la_politica = ProcesadoDeLaPolitica::con_nonces_y_huellas;
+  // Whether pages may load files from disk by path (desktop/vista_web.cpp).
   Interruptor acceso_a_ficheros_locales = Interruptor::apagado;
-  Interruptor aislamiento_de_mensajes = Interruptor::apagado;
 
-  // Build and packaging sections.
-  std::string carpeta_de_contenido;  // relative to the settings' folder
-  std::array<std::string_view, 5> iconos{};
+  // The bridge's scripts follow these (guiones_del_puente, shell/puente.cpp): a ready-made
+  // global object for pages, the built-in object prototype frozen, and the page's entry for
+  // the path page calls take.
+  Interruptor objeto_global_en_las_paginas = Interruptor::apagado;
+  Interruptor congelar_prototipos = Interruptor::apagado;
+  CaminoDeLasLlamadas aislamiento_de_mensajes = CaminoDeLasLlamadas::directo;
 };
 
-// Fails only when the version text is not a semantic version.
-expected<Identidad, std::string> identidad_del_paquete(std::string_view version = texto_de_version);
+Identidad identidad_del_paquete();
 Ajustes ajustes_compilados();
 
 // The content-security policy as configured: six directives in a fixed order.

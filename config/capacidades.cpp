@@ -8,85 +8,6 @@
 namespace velmor::config {
 namespace {
 
-constexpr std::size_t total_de_comandos() {
-  std::size_t total = 0;
-  for (const auto& facultad : facultades)
-    total += facultad.comandos.size();
-  return total;
-}
-
-constexpr std::size_t total_de_permisos() {
-  std::size_t total = 0;
-  for (const auto& facultad : facultades) {
-    total += 2 * facultad.comandos.size() + facultad.permisos_con_ambito.size();
-  }
-  return total;
-}
-
-constexpr std::size_t total_concedido() {
-  std::size_t total = 0;
-  for (const auto& facultad : facultades) {
-    if (facultad.clave.starts_with(prefijo_del_nucleo))
-      total += facultad.en_el_conjunto_por_defecto;
-  }
-  return total;
-}
-
-// The lists are edited by hand; these catch a name dropped or added by mistake.
-static_assert(total_de_comandos() == 175);
-static_assert(total_de_permisos() == 351);
-static_assert(total_concedido() == 97);
-static_assert(std::all_of(facultades.begin(), facultades.end(), [](const DatosDeFacultad& f) {
-  return f.en_el_conjunto_por_defecto <= f.comandos.size();
-}));
-
-// ---------------------------------------------------------------------------------------------
-// UTF-8 for the glob patterns.
-
-struct Caracter {
-  char32_t valor;
-  std::size_t largo;
-  bool valido;
-};
-
-// A byte that does not start a valid UTF-8 sequence stands for itself, mapped above the
-// code-point range so that it can never equal a real character.
-constexpr Caracter byte_suelto(unsigned char byte) {
-  return {static_cast<char32_t>(0x110000 + byte), 1, false};
-}
-
-Caracter leer_caracter(std::string_view texto, std::size_t posicion) {
-  const auto primero = static_cast<unsigned char>(texto[posicion]);
-  if (primero < 0x80)
-    return {primero, 1, true};
-  std::size_t largo = 0;
-  char32_t valor = 0;
-  char32_t minimo = 0;
-  if ((primero & 0xE0) == 0xC0) {
-    largo = 2, valor = primero & 0x1F, minimo = 0x80;
-  } else if ((primero & 0xF0) == 0xE0) {
-    largo = 3, valor = primero & 0x0F, minimo = 0x800;
-  } else if ((primero & 0xF8) == 0xF0) {
-    largo = 4, valor = primero & 0x07, minimo = 0x10000;
-  } else {
-    return byte_suelto(primero);
-  }
-  if (posicion + largo > texto.size())
-    return byte_suelto(primero);
-  for (std::size_t k = 1; k < largo; ++k) {
-    const auto siguiente = static_cast<unsigned char>(texto[posicion + k]);
-    if ((siguiente & 0xC0) != 0x80)
-      return byte_suelto(primero);
-    valor = (valor << 6) | (siguiente & 0x3F);
-  }
-  // Overlong forms and surrogates are not characters; refusing them keeps one spelling per
-  // character, so a byte-wise literal comparison agrees with a character-wise one.
-  if (valor < minimo || valor > 0x10FFFF || (valor >= 0xD800 && valor <= 0xDFFF)) {
-    return byte_suelto(primero);
-  }
-  return {valor, largo, true};
-}
-
 // ---------------------------------------------------------------------------------------------
 // Resolving a permission set into command names.
 
@@ -98,14 +19,14 @@ struct Resolucion {
 // Sets may name sets of other facilities; a cycle among them would otherwise never end.
 constexpr int profundidad_maxima = 8;
 
-expected<void, std::string> resolver(const CatalogoDePermisos& catalogo, std::string_view clave,
-                                     std::string_view identificador, int profundidad,
-                                     Resolucion& resolucion);
+expected<void, Error> resolver(const CatalogoDePermisos& catalogo, std::string_view clave,
+                               std::string_view identificador, int profundidad,
+                               Resolucion& resolucion);
 
-expected<void, std::string> resolver_referencia(const CatalogoDePermisos& catalogo,
-                                                std::string_view clave_actual,
-                                                std::string_view referencia, int profundidad,
-                                                Resolucion& resolucion) {
+expected<void, Error> resolver_referencia(const CatalogoDePermisos& catalogo,
+                                          std::string_view clave_actual,
+                                          std::string_view referencia, int profundidad,
+                                          Resolucion& resolucion) {
   const auto dos_puntos = referencia.rfind(':');
   if (dos_puntos == std::string_view::npos) {
     return resolver(catalogo, clave_actual, referencia, profundidad, resolucion);
@@ -114,9 +35,9 @@ expected<void, std::string> resolver_referencia(const CatalogoDePermisos& catalo
                   profundidad, resolucion);
 }
 
-expected<void, std::string> resolver(const CatalogoDePermisos& catalogo, std::string_view clave,
-                                     std::string_view identificador, int profundidad,
-                                     Resolucion& resolucion) {
+expected<void, Error> resolver(const CatalogoDePermisos& catalogo, std::string_view clave,
+                               std::string_view identificador, int profundidad,
+                               Resolucion& resolucion) {
   const std::string nombre = std::string(clave) + ":" + std::string(identificador);
   if (profundidad > profundidad_maxima) {
     return unexpected("permission sets nest too deeply at " + nombre);
@@ -135,9 +56,8 @@ expected<void, std::string> resolver(const CatalogoDePermisos& catalogo, std::st
   }
   if (conjunto != nullptr) {
     for (const std::string& referencia : conjunto->permisos) {
-      auto hecho = resolver_referencia(catalogo, clave, referencia, profundidad + 1, resolucion);
-      if (!hecho)
-        return hecho;
+      VELMOR_COMPROBAR(
+          resolver_referencia(catalogo, clave, referencia, profundidad + 1, resolucion));
     }
     return {};
   }
@@ -159,194 +79,29 @@ expected<void, std::string> resolver(const CatalogoDePermisos& catalogo, std::st
 }
 
 // One grant per command: the granted window patterns, parsed anew for each.
-expected<Concesion, std::string> concesion_local() {
+expected<Concesion, Error> concesion_local() {
   Concesion concesion;
   for (const std::string_view patron : ventanas_concedidas) {
-    auto leido = PatronGlob::leer(patron);
-    if (!leido)
-      return unexpected(std::move(leido).error());
-    concesion.ventanas.push_back(std::move(*leido));
+    VELMOR_TOMAR(leido, PatronGlob::leer(patron));
+    concesion.ventanas.push_back(std::move(leido));
   }
   concesion.origen = TipoDeOrigen::local;
   return concesion;
 }
 
-expected<void, std::string> llenar_tabla(const std::vector<std::string>& nombres,
-                                         TablaDeConcesiones& tabla) {
+expected<void, Error> llenar_tabla(const std::vector<std::string>& nombres,
+                                   TablaDeConcesiones& tabla) {
   for (const std::string& nombre : nombres) {
     auto [posicion, nuevo] = tabla.try_emplace(nombre);
     if (!nuevo)
       continue;
-    auto concesion = concesion_local();
-    if (!concesion)
-      return unexpected(std::move(concesion).error());
-    posicion->second.push_back(std::move(*concesion));
+    VELMOR_TOMAR(concesion, concesion_local());
+    posicion->second.push_back(std::move(concesion));
   }
   return {};
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------------------------------------
-
-std::string nombre_de_comando(std::string_view clave_de_facultad, std::string_view comando) {
-  std::string_view facultad = clave_de_facultad;
-  if (facultad.starts_with(prefijo_del_nucleo))
-    facultad.remove_prefix(prefijo_del_nucleo.size());
-  std::string nombre;
-  nombre.reserve(prefijo_de_comando.size() + facultad.size() + 1 + comando.size());
-  nombre.append(prefijo_de_comando).append(facultad);
-  nombre.push_back(separador_de_comando);
-  nombre.append(comando);
-  return nombre;
-}
-
-std::string identificador_de_permiso(Efecto efecto, std::string_view comando) {
-  std::string identificador = efecto == Efecto::permitir ? "allow-" : "deny-";
-  for (const char c : comando)
-    identificador.push_back(c == '_' ? '-' : c);
-  return identificador;
-}
-
-// ---------------------------------------------------------------------------------------------
-
-expected<PatronGlob, std::string> PatronGlob::leer(std::string_view texto) {
-  PatronGlob patron;
-  patron.texto_ = std::string(texto);
-  const auto error = [&](std::string_view motivo) {
-    return unexpected("invalid glob pattern \"" + std::string(texto) +
-                      "\": " + std::string(motivo));
-  };
-  const auto literal = [&](std::size_t posicion) -> expected<std::size_t, std::string> {
-    const Caracter caracter = leer_caracter(texto, posicion);
-    if (!caracter.valido)
-      return error("not valid UTF-8");
-    for (std::size_t k = 0; k < caracter.largo; ++k) {
-      patron.elementos_.push_back(
-          {Tipo::byte, false, static_cast<std::uint8_t>(texto[posicion + k]), 0, 0});
-    }
-    return caracter.largo;
-  };
-
-  std::size_t i = 0;
-  while (i < texto.size()) {
-    const char c = texto[i];
-    if (c == '*') {
-      // Runs of stars match what one star matches.
-      if (patron.elementos_.empty() || patron.elementos_.back().tipo != Tipo::cualquier_secuencia) {
-        patron.elementos_.push_back({Tipo::cualquier_secuencia, false, 0, 0, 0});
-      }
-      ++i;
-    } else if (c == '?') {
-      patron.elementos_.push_back({Tipo::un_caracter, false, 0, 0, 0});
-      ++i;
-    } else if (c == '\\') {
-      if (i + 1 == texto.size())
-        return error("ends with an escape");
-      auto largo = literal(i + 1);
-      if (!largo)
-        return unexpected(std::move(largo).error());
-      i += 1 + *largo;
-    } else if (c == '[') {
-      std::size_t j = i + 1;
-      const bool negada = j < texto.size() && texto[j] == '!';
-      if (negada)
-        ++j;
-      const auto desde = static_cast<std::uint32_t>(patron.rangos_.size());
-      bool primero = true;
-      while (true) {
-        if (j >= texto.size())
-          return error("unclosed character class");
-        if (texto[j] == ']' && !primero) {
-          ++j;
-          break;
-        }
-        const Caracter inicio = leer_caracter(texto, j);
-        if (!inicio.valido)
-          return error("not valid UTF-8");
-        j += inicio.largo;
-        char32_t fin = inicio.valor;
-        if (j + 1 < texto.size() && texto[j] == '-' && texto[j + 1] != ']') {
-          const Caracter ultimo = leer_caracter(texto, j + 1);
-          if (!ultimo.valido)
-            return error("not valid UTF-8");
-          if (ultimo.valor < inicio.valor)
-            return error("character range out of order");
-          fin = ultimo.valor;
-          j += 1 + ultimo.largo;
-        }
-        patron.rangos_.push_back({inicio.valor, fin});
-        primero = false;
-      }
-      patron.elementos_.push_back(
-          {Tipo::clase, negada, 0, desde, static_cast<std::uint32_t>(patron.rangos_.size())});
-      i = j;
-    } else {
-      auto largo = literal(i);
-      if (!largo)
-        return unexpected(std::move(largo).error());
-      i += *largo;
-    }
-  }
-  return patron;
-}
-
-bool PatronGlob::en_clase(const Elemento& clase, char32_t caracter) const {
-  bool dentro = false;
-  for (std::uint32_t r = clase.desde; r < clase.hasta && !dentro; ++r) {
-    dentro = rangos_[r].primero <= caracter && caracter <= rangos_[r].ultimo;
-  }
-  return dentro != clase.negada;
-}
-
-// Left to right, remembering only the last star: the stretch after it is matched without
-// choices, so retrying it one character further on is enough, and the cost stays linear in
-// the text for patterns with at most one star.
-bool PatronGlob::coincide(std::string_view texto) const {
-  constexpr std::size_t ninguna = static_cast<std::size_t>(-1);
-  std::size_t p = 0;
-  std::size_t t = 0;
-  std::size_t estrella = ninguna;
-  std::size_t tras_la_estrella = 0;
-  const std::size_t m = elementos_.size();
-  while (t < texto.size()) {
-    if (p < m) {
-      const Elemento& elemento = elementos_[p];
-      switch (elemento.tipo) {
-        case Tipo::byte:
-          if (static_cast<std::uint8_t>(texto[t]) == elemento.byte) {
-            ++p, ++t;
-            continue;
-          }
-          break;
-        case Tipo::un_caracter:
-          t += leer_caracter(texto, t).largo;
-          ++p;
-          continue;
-        case Tipo::clase: {
-          const Caracter caracter = leer_caracter(texto, t);
-          if (en_clase(elemento, caracter.valor)) {
-            ++p, t += caracter.largo;
-            continue;
-          }
-          break;
-        }
-        case Tipo::cualquier_secuencia:
-          estrella = p++;
-          tras_la_estrella = t;
-          continue;
-      }
-    }
-    if (estrella == ninguna)
-      return false;
-    tras_la_estrella += leer_caracter(texto, tras_la_estrella).largo;
-    t = tras_la_estrella;
-    p = estrella + 1;
-  }
-  while (p < m && elementos_[p].tipo == Tipo::cualquier_secuencia)
-    ++p;
-  return p == m;
-}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -381,49 +136,6 @@ void ConcesionesQueCoinciden::agregar(const Concesion* concesion) {
     desbordadas_.assign(en_linea_.begin(), en_linea_.end());
   desbordadas_.push_back(concesion);
   ++cuenta_;
-}
-
-const Permiso* PermisosDeFacultad::buscar(std::string_view identificador) const {
-  const auto encontrado = std::find_if(permisos.begin(), permisos.end(), [&](const Permiso& p) {
-    return p.identificador == identificador;
-  });
-  return encontrado == permisos.end() ? nullptr : &*encontrado;
-}
-
-CatalogoDePermisos catalogo_de_permisos() {
-  CatalogoDePermisos catalogo;
-  PermisosDeFacultad nucleo;
-  nucleo.por_defecto.identificador = std::string(conjunto_por_defecto);
-
-  for (const DatosDeFacultad& datos : facultades) {
-    PermisosDeFacultad facultad;
-    facultad.por_defecto.identificador = std::string(conjunto_por_defecto);
-    facultad.permisos.reserve(2 * datos.comandos.size() + datos.permisos_con_ambito.size());
-    for (std::size_t i = 0; i < datos.comandos.size(); ++i) {
-      const std::string_view comando = datos.comandos[i];
-      const std::string permitir = identificador_de_permiso(Efecto::permitir, comando);
-      if (i < datos.en_el_conjunto_por_defecto)
-        facultad.por_defecto.permisos.push_back(permitir);
-      facultad.permisos.push_back({permitir, {std::string(comando)}, {}, std::nullopt});
-      facultad.permisos.push_back(
-          {identificador_de_permiso(Efecto::denegar, comando), {}, {std::string(comando)}, {}});
-    }
-    for (const DatosDePermisoConAmbito& con_ambito : datos.permisos_con_ambito) {
-      Ambito ambito;
-      for (const std::string_view valor : con_ambito.permitidos) {
-        ambito.permitidos.push_back({{std::string(con_ambito.campo), std::string(valor)}});
-      }
-      facultad.permisos.push_back({std::string(con_ambito.identificador), {}, {}, ambito});
-      facultad.por_defecto.permisos.emplace_back(con_ambito.identificador);
-    }
-    if (datos.clave.starts_with(prefijo_del_nucleo)) {
-      nucleo.por_defecto.permisos.push_back(std::string(datos.clave) + ":" +
-                                            std::string(conjunto_por_defecto));
-    }
-    catalogo.emplace(std::string(datos.clave), std::move(facultad));
-  }
-  catalogo.emplace(std::string(clave_del_nucleo), std::move(nucleo));
-  return catalogo;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -503,24 +215,18 @@ DecisionDeLlamada Capacidades::decidir_llamada(std::string_view nombre, std::str
   return PasarALaFacultad{facultad, resto.substr(separador + 1)};
 }
 
-expected<Capacidades, std::string> producir_capacidades() {
+expected<Capacidades, Error> producir_capacidades() {
   Capacidades capacidades;
   capacidades.catalogo_de_permisos = catalogo_de_permisos();
 
   Resolucion resolucion;
   const auto dos_puntos = conjunto_concedido.rfind(':');
-  auto resuelto =
-      resolver(capacidades.catalogo_de_permisos, conjunto_concedido.substr(0, dos_puntos),
-               conjunto_concedido.substr(dos_puntos + 1), 0, resolucion);
-  if (!resuelto)
-    return unexpected(std::move(resuelto).error());
+  VELMOR_COMPROBAR(resolver(capacidades.catalogo_de_permisos,
+                            conjunto_concedido.substr(0, dos_puntos),
+                            conjunto_concedido.substr(dos_puntos + 1), 0, resolucion));
 
-  auto permitidos = llenar_tabla(resolucion.permitidos, capacidades.comandos_permitidos);
-  if (!permitidos)
-    return unexpected(std::move(permitidos).error());
-  auto denegados = llenar_tabla(resolucion.denegados, capacidades.comandos_denegados);
-  if (!denegados)
-    return unexpected(std::move(denegados).error());
+  VELMOR_COMPROBAR(llenar_tabla(resolucion.permitidos, capacidades.comandos_permitidos));
+  VELMOR_COMPROBAR(llenar_tabla(resolucion.denegados, capacidades.comandos_denegados));
   return capacidades;
 }
 

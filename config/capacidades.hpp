@@ -1,7 +1,7 @@
-// What the window's pages may call through the desktop bridge. The command lists below are
-// the one place where every command name is written; the permission catalogue, the default
-// sets and the table of granted commands are all derived from them when the context is
-// produced, and none of it changes afterwards, so any thread may read it without locking.
+// What the window's pages may call through the desktop bridge: the granted set resolved from
+// the permission catalogue of config/catalogo.hpp into a table of grants, and the bridge's
+// decision on each call. The table is built when the context is produced and none of it changes
+// afterwards, so any thread may read it without locking.
 #pragma once
 
 #include <array>
@@ -11,7 +11,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -19,320 +18,17 @@
 #include <vector>
 
 #include "base/resultado.hpp"
+#include "config/catalogo.hpp"
+#include "config/patron_glob.hpp"
 
 namespace velmor::config {
 
 // ---------------------------------------------------------------------------------------------
-// Command names.
-
-// A page calls "plugin:" + facility name + "|" + command name.
-inline constexpr std::string_view prefijo_de_comando = "plugin:";
-inline constexpr char separador_de_comando = '|';
-
-// The bridge's own command through which a page fetches the data of a channel. It is part of
-// the bridge's plumbing rather than a capability, so it stays open to every page whatever the
-// table grants; the bridge registers the facility that answers it under this name.
-inline constexpr std::string_view facultad_del_canal = "__canal";
-inline constexpr std::string_view comando_de_datos_del_canal = "plugin:__canal|fetch";
-
-// The facility keys of the standard facilities begin with this; the facility name inside a
-// command name is the key without it.
-inline constexpr std::string_view prefijo_del_nucleo = "core:";
-inline constexpr std::string_view clave_del_nucleo = "core";
-inline constexpr std::string_view conjunto_por_defecto = "default";
-
-// The commands of each facility. Those in the facility's default set come first, in the
-// order of that set; the rest follow.
-namespace comandos {
-
-inline constexpr std::array<std::string_view, 9> path = {
-    "resolve_directory",
-    "resolve_external_bin",
-    "resolve",
-    "normalize",
-    "join",
-    "dirname",
-    "extname",
-    "basename",
-    "is_absolute",
-};
-
-inline constexpr std::array<std::string_view, 4> event = {"listen", "unlisten", "emit", "emit_to"};
-
-inline constexpr std::array<std::string_view, 79> window = {
-    // In the default set.
-    "get_all_windows",
-    "scale_factor",
-    "inner_position",
-    "outer_position",
-    "inner_size",
-    "outer_size",
-    "is_fullscreen",
-    "is_minimized",
-    "is_maximized",
-    "is_focused",
-    "is_decorated",
-    "is_resizable",
-    "is_maximizable",
-    "is_minimizable",
-    "is_closable",
-    "is_visible",
-    "is_enabled",
-    "title",
-    "current_monitor",
-    "primary_monitor",
-    "monitor_from_point",
-    "available_monitors",
-    "cursor_position",
-    "theme",
-    "is_always_on_top",
-    "activity_name",
-    "scene_identifier",
-    "internal_toggle_maximize",
-    // Not in it.
-    "create",
-    "center",
-    "request_user_attention",
-    "set_resizable",
-    "set_maximizable",
-    "set_minimizable",
-    "set_closable",
-    "set_title",
-    "maximize",
-    "unmaximize",
-    "toggle_maximize",
-    "minimize",
-    "unminimize",
-    "show",
-    "hide",
-    "close",
-    "destroy",
-    "set_decorations",
-    "set_shadow",
-    "set_effects",
-    "set_always_on_top",
-    "set_always_on_bottom",
-    "set_content_protected",
-    "set_size",
-    "set_min_size",
-    "set_max_size",
-    "set_size_constraints",
-    "set_position",
-    "set_fullscreen",
-    "set_simple_fullscreen",
-    "set_focus",
-    "set_focusable",
-    "set_enabled",
-    "set_skip_taskbar",
-    "set_cursor_grab",
-    "set_cursor_visible",
-    "set_cursor_icon",
-    "set_cursor_position",
-    "set_ignore_cursor_events",
-    "start_dragging",
-    "start_resize_dragging",
-    "set_progress_bar",
-    "set_badge_count",
-    "set_badge_label",
-    "set_overlay_icon",
-    "set_icon",
-    "set_title_bar_style",
-    "set_theme",
-    "set_background_color",
-    "set_visible_on_all_workspaces",
-    "set_opacity",
-};
-
-inline constexpr std::array<std::string_view, 18> webview = {
-    // In the default set.
-    "get_all_webviews",
-    "webview_position",
-    "webview_size",
-    "internal_toggle_devtools",
-    // Not in it.
-    "print",
-    "create_webview",
-    "create_webview_window",
-    "webview_close",
-    "webview_show",
-    "webview_hide",
-    "set_webview_position",
-    "set_webview_size",
-    "set_webview_focus",
-    "set_webview_zoom",
-    "set_webview_auto_resize",
-    "set_webview_background_color",
-    "reparent",
-    "clear_all_browsing_data",
-};
-
-inline constexpr std::array<std::string_view, 18> app = {
-    // In the default set; "shell_version" answers the window shell's own version.
-    "version",
-    "name",
-    "shell_version",
-    "identifier",
-    "bundle_type",
-    "register_listener",
-    "remove_listener",
-    "supports_multiple_windows",
-    // Not in it.
-    "exit",
-    "restart",
-    "app_show",
-    "app_hide",
-    "set_app_theme",
-    "set_dock_visibility",
-    "set_activation_policy",
-    "default_window_icon",
-    "fetch_data_store_identifiers",
-    "remove_data_store",
-};
-
-inline constexpr std::array<std::string_view, 5> image = {"new", "from_bytes", "from_path", "rgba",
-                                                          "size"};
-
-inline constexpr std::array<std::string_view, 1> resources = {"close"};
-
-inline constexpr std::array<std::string_view, 22> menu = {
-    "new",
-    "append",
-    "prepend",
-    "insert",
-    "remove",
-    "remove_at",
-    "items",
-    "get",
-    "popup",
-    "create_default",
-    "set_as_app_menu",
-    "set_as_window_menu",
-    "text",
-    "set_text",
-    "is_enabled",
-    "set_enabled",
-    "set_accelerator",
-    "set_as_windows_menu_for_nsapp",
-    "set_as_help_menu_for_nsapp",
-    "is_checked",
-    "set_checked",
-    "set_icon",
-};
-
-inline constexpr std::array<std::string_view, 16> tray = {
-    "new",
-    "get_by_id",
-    "remove_by_id",
-    "set_icon",
-    "set_menu",
-    "set_tooltip",
-    "set_title",
-    "set_visible",
-    "set_temp_dir_path",
-    "set_icon_templated",
-    "set_native_icon",
-    "set_show_menu_on_left_click",
-    "set_show_menu_on_right_click",
-    "show_menu",
-    "set_icon_as_template",
-    "set_icon_with_as_template",
-};
-
-// The opener is reached only by the program's own hooks; pages are granted none of it.
-inline constexpr std::array<std::string_view, 3> opener = {"open_url", "reveal_item_in_dir",
-                                                           "open_path"};
-
-}  // namespace comandos
-
-// A permission that allows no command of its own but carries values for the facility's
-// scope. Every value is a map with the one key `campo`.
-struct DatosDePermisoConAmbito {
-  std::string_view identificador;
-  std::string_view campo;
-  std::span<const std::string_view> permitidos;
-};
-
-inline constexpr std::array<std::string_view, 4> direcciones_por_defecto_del_abridor = {
-    "mailto:*", "tel:*", "http://*", "https://*"};
-inline constexpr std::array<DatosDePermisoConAmbito, 1> permisos_con_ambito_del_abridor = {{
-    {"allow-default-urls", "url", direcciones_por_defecto_del_abridor},
-}};
-
-struct DatosDeFacultad {
-  std::string_view clave;
-  std::span<const std::string_view> comandos;
-  // How many of the first commands have their allow-permission in the default set.
-  std::size_t en_el_conjunto_por_defecto;
-  // Follow the derived permissions; every one of them is in the default set too.
-  std::span<const DatosDePermisoConAmbito> permisos_con_ambito;
-};
-
-// The standard facilities in the order in which the core's default set names them, then the
-// opener.
-inline constexpr std::array<DatosDeFacultad, 10> facultades = {{
-    {"core:path", comandos::path, comandos::path.size(), {}},
-    {"core:event", comandos::event, comandos::event.size(), {}},
-    {"core:window", comandos::window, 28, {}},
-    {"core:webview", comandos::webview, 4, {}},
-    {"core:app", comandos::app, 8, {}},
-    {"core:image", comandos::image, comandos::image.size(), {}},
-    {"core:resources", comandos::resources, comandos::resources.size(), {}},
-    {"core:menu", comandos::menu, comandos::menu.size(), {}},
-    {"core:tray", comandos::tray, comandos::tray.size(), {}},
-    {"opener", comandos::opener, 2, permisos_con_ambito_del_abridor},
-}};
+// Grants and the access check.
 
 // What is granted: the core's default set, to the window `main`, for local pages only.
 inline constexpr std::string_view conjunto_concedido = "core:default";
-inline constexpr std::array<std::string_view, 1> ventanas_concedidas = {"main"};
-
-// "plugin:" + facility name + "|" + command, the facility name being the key without "core:".
-std::string nombre_de_comando(std::string_view clave_de_facultad, std::string_view comando);
-
-enum class Efecto : std::uint8_t { permitir, denegar };
-
-// "allow-" or "deny-" followed by the command with every "_" written as "-".
-std::string identificador_de_permiso(Efecto efecto, std::string_view comando);
-
-// ---------------------------------------------------------------------------------------------
-// Glob patterns over labels and addresses.
-
-// A glob pattern: "*" matches any run of characters, "?" one character, "[...]" one character
-// of a set ("[!...]" one outside it, "a-z" a range, a "]" right after the opening bracket a
-// plain bracket) and "\" takes the next character literally. Characters are UTF-8 code points;
-// a byte that is not valid UTF-8 counts as one character of its own. A pattern without any of
-// these signs matches exactly its own text.
-class PatronGlob {
- public:
-  static expected<PatronGlob, std::string> leer(std::string_view texto);
-
-  bool coincide(std::string_view texto) const;
-  const std::string& texto() const { return texto_; }
-
- private:
-  enum class Tipo : std::uint8_t { byte, un_caracter, cualquier_secuencia, clase };
-  struct Elemento {
-    Tipo tipo;
-    bool negada;          // clase only
-    std::uint8_t byte;    // byte only
-    std::uint32_t desde;  // clase only: its ranges are rangos_[desde, hasta)
-    std::uint32_t hasta;
-  };
-  struct Rango {
-    char32_t primero;
-    char32_t ultimo;
-  };
-
-  PatronGlob() = default;
-  bool en_clase(const Elemento& clase, char32_t caracter) const;
-
-  std::string texto_;
-  std::vector<Elemento> elementos_;
-  std::vector<Rango> rangos_;
-};
-
-// ---------------------------------------------------------------------------------------------
-// Grants and the access check.
+inline constexpr auto ventanas_concedidas = std::to_array<std::string_view>({"main"});
 
 enum class TipoDeOrigen : std::uint8_t { local, remoto };
 
@@ -364,14 +60,6 @@ struct Concesion {
 // without building a string.
 using TablaDeConcesiones = std::map<std::string, std::vector<Concesion>, std::less<>>;
 
-// A scope value. Every scope of this build is a map of text keys to text values.
-using ValorDeAmbito = std::map<std::string, std::string, std::less<>>;
-
-struct Ambito {
-  std::vector<ValorDeAmbito> permitidos;
-  std::vector<ValorDeAmbito> denegados;
-};
-
 // The grants that matched a call. A handful are kept inline, so a check allocates only when
 // more grants than that match one call; every list of this build holds a single grant.
 class ConcesionesQueCoinciden {
@@ -394,36 +82,6 @@ class ConcesionesQueCoinciden {
   std::vector<const Concesion*> desbordadas_;
   std::size_t cuenta_ = 0;
 };
-
-// ---------------------------------------------------------------------------------------------
-// The permission catalogue.
-
-struct Permiso {
-  std::string identificador;
-  std::vector<std::string> permite;  // command names without the facility part
-  std::vector<std::string> deniega;
-  std::optional<Ambito> ambito;
-};
-
-struct ConjuntoDePermisos {
-  std::string identificador;
-  std::string descripcion;
-  // A permission of the same facility by identifier, or another facility's permission or set
-  // as key + ":" + identifier.
-  std::vector<std::string> permisos;
-};
-
-struct PermisosDeFacultad {
-  ConjuntoDePermisos por_defecto;
-  std::vector<Permiso> permisos;
-  std::map<std::string, ConjuntoDePermisos, std::less<>> otros_conjuntos;
-
-  const Permiso* buscar(std::string_view identificador) const;
-};
-
-using CatalogoDePermisos = std::map<std::string, PermisosDeFacultad, std::less<>>;
-
-CatalogoDePermisos catalogo_de_permisos();
 
 // ---------------------------------------------------------------------------------------------
 // The capability set and the bridge's decision.
@@ -506,6 +164,6 @@ struct Capacidades {
 
 // Builds the catalogue and resolves the granted set into the table, parsing the window
 // patterns of every grant.
-expected<Capacidades, std::string> producir_capacidades();
+expected<Capacidades, Error> producir_capacidades();
 
 }  // namespace velmor::config

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,47 +19,43 @@
 
 namespace {
 
+using velmor::Error;
 using velmor::expected;
 using velmor::unexpected;
 using velmor::config::bytes_por_pixel_del_icono;
 using velmor::config::lado_del_icono_de_ventana;
 
-struct LiberarPixbuf {
-  void operator()(GdkPixbuf* pixbuf) const { g_object_unref(pixbuf); }
-};
-
 // The pixels as 8-bit RGBA, rows top to bottom, with the rows' padding removed. An image
 // without an alpha channel is opaque by definition and gets 255 in every alpha byte.
-expected<std::vector<std::uint8_t>, std::string> decodificar(const char* ruta) {
-  GError* error = nullptr;
-  std::unique_ptr<GdkPixbuf, LiberarPixbuf> imagen(gdk_pixbuf_new_from_file(ruta, &error));
-  if (!imagen) {
-    std::string mensaje = error != nullptr ? error->message : "unknown error";
-    g_clear_error(&error);
+expected<std::vector<std::uint8_t>, Error> decodificar(const char* ruta) {
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(GdkPixbuf) imagen = gdk_pixbuf_new_from_file(ruta, &error);
+  if (imagen == nullptr) {
+    const std::string mensaje = error != nullptr ? error->message : "unknown error";
     return unexpected("cannot read " + std::string(ruta) + ": " + mensaje);
   }
-  const int ancho = gdk_pixbuf_get_width(imagen.get());
-  const int alto = gdk_pixbuf_get_height(imagen.get());
+  const int ancho = gdk_pixbuf_get_width(imagen);
+  const int alto = gdk_pixbuf_get_height(imagen);
   if (ancho != static_cast<int>(lado_del_icono_de_ventana) ||
       alto != static_cast<int>(lado_del_icono_de_ventana)) {
     return unexpected(std::string(ruta) + " is " + std::to_string(ancho) + "x" +
                       std::to_string(alto) + ", not 32x32");
   }
-  if (gdk_pixbuf_get_colorspace(imagen.get()) != GDK_COLORSPACE_RGB ||
-      gdk_pixbuf_get_bits_per_sample(imagen.get()) != 8) {
+  if (gdk_pixbuf_get_colorspace(imagen) != GDK_COLORSPACE_RGB ||
+      gdk_pixbuf_get_bits_per_sample(imagen) != 8) {
     return unexpected(std::string(ruta) + " is not an 8-bit RGB image");
   }
-  const bool con_alfa = gdk_pixbuf_get_has_alpha(imagen.get());
-  const int canales = gdk_pixbuf_get_n_channels(imagen.get());
-  const int paso = gdk_pixbuf_get_rowstride(imagen.get());
-  const guint8* origen = gdk_pixbuf_read_pixels(imagen.get());
+  const bool con_alfa = gdk_pixbuf_get_has_alpha(imagen);
+  const int canales = gdk_pixbuf_get_n_channels(imagen);
+  const int paso = gdk_pixbuf_get_rowstride(imagen);
+  const guint8* origen = gdk_pixbuf_read_pixels(imagen);
 
   std::vector<std::uint8_t> rgba;
   rgba.reserve(lado_del_icono_de_ventana * lado_del_icono_de_ventana * bytes_por_pixel_del_icono);
   for (int y = 0; y < alto; ++y) {
     const guint8* fila = origen + static_cast<std::ptrdiff_t>(y) * paso;
     for (int x = 0; x < ancho; ++x) {
-      const guint8* pixel = fila + x * canales;
+      const guint8* pixel = fila + static_cast<std::ptrdiff_t>(x) * canales;
       const std::uint8_t alfa = con_alfa ? pixel[3] : 255;
       if (alfa != 255) {
         return unexpected(std::string(ruta) + " is not opaque at pixel " + std::to_string(x) + "," +
@@ -104,7 +99,7 @@ int main(int argc, char** argv) {
   }
   const auto rgba = decodificar(argv[1]);
   if (!rgba) {
-    std::cerr << "velmor_generador_icono: " << rgba.error() << '\n';
+    std::cerr << "velmor_generador_icono: " << rgba.error().mensaje << '\n';
     return 1;
   }
   // Written to a side file and renamed, so an interrupted run never leaves a half source

@@ -3,12 +3,10 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
-#include "shell/nucleo.hpp"
+#include <utility>
 
-#if defined(GDK_WINDOWING_X11)
-#include <X11/Xlib.h>
-#include <gdk/x11/gdkx.h>
-#endif
+#include "shell/nucleo.hpp"
+#include "shell/x11.hpp"
 
 namespace velmor::desktop {
 namespace {
@@ -25,8 +23,8 @@ constexpr const char* clave_desmapeada = "velmor-desmapeada-por-el-gestor";
 // back as it was.
 void revisar(shell::RegistroDeVentana& registro) {
   GdkSurface* superficie = gtk_native_get_surface(GTK_NATIVE(registro.ventana));
-  GtkWidget* contenido = gtk_window_get_child(registro.ventana);
-  if (superficie == nullptr || contenido == nullptr)
+  GtkWidget* contenido = GTK_WIDGET(registro.caja);
+  if (superficie == nullptr)
     return;
   GObject* ventana = G_OBJECT(registro.ventana);
   const bool minimizada =
@@ -53,23 +51,12 @@ void al_cambiar_la_superficie(GObject* /*superficie*/, GParamSpec* /*propiedad*/
   revisar(*static_cast<shell::RegistroDeVentana*>(datos));
 }
 
-#if defined(GDK_WINDOWING_X11)
-gboolean al_llegar_evento_x(GdkX11Display* /*pantalla*/, gpointer evento, gpointer datos) {
+void al_cambiar_el_mapeo_x(bool mapeada, gpointer datos) {
   auto* registro = static_cast<shell::RegistroDeVentana*>(datos);
-  const auto* x = static_cast<const XEvent*>(evento);
-  if (x->type != MapNotify && x->type != UnmapNotify)
-    return FALSE;
-  GdkSurface* superficie = gtk_native_get_surface(GTK_NATIVE(registro->ventana));
-  if (superficie == nullptr || !GDK_IS_X11_SURFACE(superficie) ||
-      x->xany.window != gdk_x11_surface_get_xid(superficie)) {
-    return FALSE;
-  }
   g_object_set_data(G_OBJECT(registro->ventana), clave_desmapeada,
-                    x->type == UnmapNotify ? GINT_TO_POINTER(1) : nullptr);
+                    mapeada ? nullptr : GINT_TO_POINTER(1));
   revisar(*registro);
-  return FALSE;  // GDK handles the event as usual
 }
-#endif
 
 void al_realizar(GtkWidget* ventana, gpointer datos) {
   auto* registro = static_cast<shell::RegistroDeVentana*>(datos);
@@ -82,13 +69,8 @@ void al_realizar(GtkWidget* ventana, gpointer datos) {
     registro->conexiones.push_back(
         shell::conectar(superficie, "notify::state", al_cambiar_la_superficie, registro));
   }
-#if defined(GDK_WINDOWING_X11)
-  GdkDisplay* pantalla = gdk_surface_get_display(superficie);
-  if (GDK_IS_X11_DISPLAY(pantalla)) {
-    registro->conexiones.push_back(
-        shell::conectar(GDK_X11_DISPLAY(pantalla), "xevent", al_llegar_evento_x, registro));
-  }
-#endif
+  if (auto mapeo = shell::x11::vigilar_el_mapeo(registro->ventana, al_cambiar_el_mapeo_x, registro))
+    registro->conexiones.push_back(std::move(*mapeo));
 }
 
 }  // namespace

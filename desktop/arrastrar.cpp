@@ -178,6 +178,7 @@ struct Arrastre {
         continue;
       aviso.rutas = std::move(rutas);
       aviso.listo = true;
+      break;  // numbers are never reused
     }
     vaciar();
   }
@@ -202,23 +203,22 @@ std::string ruta_en_utf8(GFile* fichero) {
 
 void al_leer_rutas(GObject* origen, GAsyncResult* resultado, gpointer datos) {
   auto* lectura = static_cast<Lectura*>(datos);
-  GError* error = nullptr;
+  g_autoptr(GError) error = nullptr;
   const GValue* valor = gdk_drop_read_value_finish(GDK_DROP(origen), resultado, &error);
   if (lectura->soltar)
     gdk_drop_finish(lectura->soltar.get(), GDK_ACTION_COPY);
   const bool cancelada = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-  g_clear_error(&error);
   if (!cancelada) {
     std::vector<std::string> rutas;
     if (valor != nullptr && G_VALUE_HOLDS(valor, GDK_TYPE_FILE_LIST)) {
       auto* lista = static_cast<GdkFileList*>(g_value_get_boxed(valor));
-      GSList* ficheros = lista != nullptr ? gdk_file_list_get_files(lista) : nullptr;
+      // The list is the caller's, its files the drop's.
+      g_autoptr(GSList) ficheros = lista != nullptr ? gdk_file_list_get_files(lista) : nullptr;
       for (GSList* f = ficheros; f != nullptr; f = f->next) {
         std::string ruta = ruta_en_utf8(G_FILE(f->data));
         if (!ruta.empty())
           rutas.push_back(std::move(ruta));
       }
-      g_slist_free(ficheros);
     }
     lectura->arrastre->completar(lectura->numero, std::move(rutas));
   }
@@ -281,33 +281,17 @@ void al_salir(GtkDropTargetAsync* /*destino*/, GdkDrop* /*drop*/, gpointer datos
 }
 
 GtkEventController* destino_de_la_vista(GtkWidget* vista) {
-  auto controladores = shell::Ref<GListModel>::adoptar(gtk_widget_observe_controllers(vista));
+  g_autoptr(GListModel) controladores = gtk_widget_observe_controllers(vista);
   GtkEventController* encontrado = nullptr;
-  const guint cuantos = g_list_model_get_n_items(controladores.get());
+  const guint cuantos = g_list_model_get_n_items(controladores);
   for (guint i = 0; i < cuantos && encontrado == nullptr; ++i) {
-    auto controlador = shell::Ref<GtkEventController>::adoptar(
-        GTK_EVENT_CONTROLLER(g_list_model_get_item(controladores.get(), i)));
-    if (GTK_IS_DROP_TARGET_ASYNC(controlador.get()))
-      encontrado = controlador.get();
+    // The widget keeps its controllers: the one found is returned without a reference.
+    g_autoptr(GtkEventController) controlador =
+        GTK_EVENT_CONTROLLER(g_list_model_get_item(controladores, i));
+    if (GTK_IS_DROP_TARGET_ASYNC(controlador))
+      encontrado = controlador;
   }
   return encontrado;
-}
-
-// Our drop target must hear a drag before the web view's own target does. GTK tells a drag's
-// arrival to the outer widget first, so the web view is given a frame of its own, of exactly
-// its size, and the target sits on the frame.
-GtkWidget* marco_para(GtkWidget* vista) {
-  GtkWidget* padre = gtk_widget_get_parent(vista);
-  if (!GTK_IS_BOX(padre))
-    return padre;
-  GtkWidget* marco = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-  GtkWidget* anterior = gtk_widget_get_prev_sibling(vista);
-  g_object_ref(vista);
-  gtk_box_remove(GTK_BOX(padre), vista);
-  gtk_box_append(GTK_BOX(marco), vista);
-  g_object_unref(vista);
-  gtk_box_insert_child_after(GTK_BOX(padre), marco, anterior);
-  return marco;
 }
 
 }  // namespace
@@ -341,9 +325,10 @@ std::string carga_con_rutas(const std::vector<std::string>& rutas, Posicion posi
 
 void al_arrastrar(shell::Nucleo& nucleo, shell::RegistroDeVentana& registro) {
   GtkWidget* vista = GTK_WIDGET(registro.vista);
-  GtkWidget* anfitrion = marco_para(vista);
-  if (anfitrion == nullptr)
-    return;
+  // Our drop target must hear a drag before the web view's own target does. GTK tells a drag's
+  // arrival to the outer widget first, so the target sits on the scene, the web view's own
+  // container and exactly its size.
+  GtkWidget* anfitrion = GTK_WIDGET(registro.escena);
 
   auto* arrastre = new Arrastre;
   arrastre->nucleo = &nucleo;

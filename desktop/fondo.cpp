@@ -3,17 +3,12 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
-#include <cmath>
 #include <string>
 
 #include "config/ajustes.hpp"
 #include "desktop/colores_de_la_pagina.hpp"
 #include "shell/nucleo.hpp"
-
-#if defined(GDK_WINDOWING_X11)
-#include <X11/Xlib.h>
-#include <gdk/x11/gdkx.h>
-#endif
+#include "shell/x11.hpp"
 
 namespace velmor::desktop {
 namespace {
@@ -55,48 +50,6 @@ bool muestra_pagina_propia(WebKitWebView* vista) {
           direccion[config::origen_privado.size()] == '/');
 }
 
-// On X11 the server fills a newly mapped window with its background before the client has
-// drawn anything: black, unless the window says otherwise. With the page's colour as that
-// background, the window's very first frame is already in the page's colours.
-void fondo_del_servidor_x(GtkWidget* ventana, const GdkRGBA& color) {
-#if defined(GDK_WINDOWING_X11)
-  GdkSurface* superficie = gtk_native_get_surface(GTK_NATIVE(ventana));
-  if (superficie == nullptr || !GDK_IS_X11_SURFACE(superficie))
-    return;
-  Display* x = gdk_x11_display_get_xdisplay(gdk_surface_get_display(superficie));
-  const Window xid = gdk_x11_surface_get_xid(superficie);
-  XWindowAttributes atributos;
-  if (XGetWindowAttributes(x, xid, &atributos) == 0 || atributos.visual == nullptr)
-    return;
-  const Visual* visual = atributos.visual;
-  if (visual->c_class != TrueColor)
-    return;
-  const auto canal = [](double valor, unsigned long mascara) -> unsigned long {
-    if (mascara == 0)
-      return 0;
-    unsigned long desplazamiento = 0;
-    while (((mascara >> desplazamiento) & 1UL) == 0)
-      ++desplazamiento;
-    const unsigned long maximo = mascara >> desplazamiento;
-    return (static_cast<unsigned long>(std::lround(valor * static_cast<double>(maximo)))
-            << desplazamiento) &
-           mascara;
-  };
-  unsigned long pixel = canal(color.red, visual->red_mask) |
-                        canal(color.green, visual->green_mask) |
-                        canal(color.blue, visual->blue_mask);
-  // A visual deeper than its colour channels carries alpha in the remaining bits: opaque.
-  if (atributos.depth > 24 && atributos.depth < 64) {
-    const unsigned long todos = (1UL << static_cast<unsigned>(atributos.depth)) - 1;
-    pixel |= todos & ~(visual->red_mask | visual->green_mask | visual->blue_mask);
-  }
-  XSetWindowBackground(x, xid, pixel);
-#else
-  (void)ventana;
-  (void)color;
-#endif
-}
-
 void aplicar(shell::RegistroDeVentana& registro) {
   GtkWidget* ventana = GTK_WIDGET(registro.ventana);
   GdkRGBA color;
@@ -105,7 +58,10 @@ void aplicar(shell::RegistroDeVentana& registro) {
     gtk_widget_remove_css_class(ventana, oscuro ? clase_clara : clase_oscura);
     gtk_widget_add_css_class(ventana, oscuro ? clase_oscura : clase_clara);
     gdk_rgba_parse(&color, oscuro ? fondo_oscuro_de_la_pagina : fondo_claro_de_la_pagina);
-    fondo_del_servidor_x(ventana, color);
+    // On X11 the server fills a newly mapped window with its background before the client has
+    // drawn anything; with the page's colour as that background, the window's very first frame
+    // is already in the page's colours.
+    shell::x11::poner_fondo_del_servidor(ventana, color);
   } else {
     // The web application draws on WebKit's own white, as in any browser.
     gtk_widget_remove_css_class(ventana, clase_clara);

@@ -233,6 +233,11 @@ void configurar_vista_web(shell::Nucleo& nucleo, shell::RegistroDeVentana& regis
     const std::string propiedad(ajuste.propiedad);
     g_object_set(ajustes, propiedad.c_str(), static_cast<gboolean>(ajuste.valor), nullptr);
   }
+  const std::string ficheros(propiedad_de_ficheros_locales);
+  g_object_set(ajustes, ficheros.c_str(),
+               static_cast<gboolean>(nucleo.contexto().ajustes.acceso_a_ficheros_locales ==
+                                     config::Interruptor::encendido),
+               nullptr);
   auto* pregunta = new PreguntaDelMicrofono{&nucleo, &registro};
   g_object_set_data_full(G_OBJECT(vista), "velmor-pregunta-del-microfono", pregunta,
                          [](gpointer datos) { delete static_cast<PreguntaDelMicrofono*>(datos); });

@@ -36,6 +36,11 @@ inline constexpr std::array<AjusteDeVista, 7> ajustes_de_la_vista_web = {{
     {"enable-media-stream", true},
 }};
 
+// Whether a page may load files from disk by path follows the settings (off), not this table.
+// The shell serves no local-file scheme either way: only its private scheme is registered.
+inline constexpr std::string_view propiedad_de_ficheros_locales =
+    "allow-file-access-from-file-urls";
+
 // The configuration of a new web view: settings, permission and file-chooser answers (the
 // microphone asked about once, in a dialog modal to the window), the response policy and
 // script dialogs.

@@ -9,14 +9,14 @@
 
 #include "config/ajustes.hpp"
 #include "desktop/por_defecto.hpp"
-#include "shell/abridor.hpp"
-#include "shell/extensiones.hpp"
-#include "shell/flujos.hpp"
 #include "programa/carpetas.hpp"
 #include "programa/contexto_compilado.hpp"
 #include "programa/hilo.hpp"
 #include "programa/navegacion.hpp"
 #include "programa/rumbo.hpp"
+#include "shell/abridor.hpp"
+#include "shell/extensiones.hpp"
+#include "shell/flujos.hpp"
 
 namespace velmor {
 namespace {
@@ -55,6 +55,8 @@ shell::RespuestaDeVentanaNueva AlPedirVentana::operator()(
   return shell::RespuestaDeVentanaNueva::rechazar;
 }
 
+// The settings declare no window for the shell to make: this is the one window, made here so
+// that its hooks are in place before its first load.
 expected<void, Error> crear_ventana(const shell::Manejador& aplicacion) {
   shell::Manejador para_navegar = aplicacion;
   shell::Manejador para_ventanas = aplicacion;
@@ -67,7 +69,7 @@ expected<void, Error> crear_ventana(const shell::Manejador& aplicacion) {
   shell::DescripcionDeVentana descripcion{
       .etiqueta = "main",
       .primera_pagina = std::string(config::primera_pagina),
-      .titulo = "Velmor",
+      .titulo = aplicacion.contexto().identidad.nombre,
       .tamano_interior = {1280, 840},
       .tamano_interior_minimo = {420, 560},
       .al_navegar = AlNavegar{std::move(para_navegar)},
@@ -84,10 +86,7 @@ expected<void, Error> crear_ventana(const shell::Manejador& aplicacion) {
             tropiezos->vueltas.olvidar();
           },
   };
-  if (auto hecho = aplicacion.construir_ventana(std::move(descripcion)); !hecho) {
-    return unexpected(Error{hecho.error().mensaje});
-  }
-  return {};
+  return aplicacion.construir_ventana(std::move(descripcion));
 }
 
 void run() {
@@ -103,14 +102,13 @@ void arrancar(Arranque arranque) {
   constructor.al_preparar(crear_ventana);
 
   // Producing the context wants a deep stack, so it runs on a worker of its own.
-  std::optional<expected<std::shared_ptr<const shell::ContextoDeAplicacion>, std::string>>
-      producido;
+  std::optional<ContextoProducido> producido;
   auto hilo =
       en_hilo_con_pila(pila_de_8_mib, [&] { producido = producir_contexto(arranque.tablas); });
   if (!hilo)
-    fallar_al_arrancar("unable to create thread with 8MiB stack: " + hilo.error());
+    fallar_al_arrancar("unable to create thread with 8MiB stack: " + hilo.error().mensaje);
   if (!producido || !*producido) {
-    const std::string mensaje = producido ? producido->error() : "no context was produced";
+    const std::string mensaje = producido ? producido->error().mensaje : "no context was produced";
     fallar_al_arrancar(mensaje + "\nthe generated application context panicked during creation");
   }
 
@@ -120,7 +118,7 @@ void arrancar(Arranque arranque) {
   auto carpetas = preparar_carpetas(shell::carpeta_de_datos_de(identificador),
                                     shell::carpeta_de_cache_de(identificador));
   if (!carpetas)
-    fallar_al_arrancar("no se pudo abrir Velmor: " + carpetas.error());
+    fallar_al_arrancar("no se pudo abrir Velmor: " + carpetas.error().mensaje);
   constructor.con_datos(carpetas->modo);
   if (carpetas->modo == shell::ModoDeDatos::en_memoria)
     constructor.avisar(aviso_en_memoria);

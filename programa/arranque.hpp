@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "base/resultado.hpp"
-#include "shell/aplicacion.hpp"
 #include "programa/contexto_compilado.hpp"
+#include "shell/aplicacion.hpp"
 #include "url/url.hpp"
 
 namespace velmor {

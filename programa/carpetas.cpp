@@ -30,7 +30,7 @@ bool se_puede_escribir(const fs::path& carpeta) {
   return escrito;
 }
 
-expected<EstadoDeCarpeta, std::string> preparar_una(const fs::path& carpeta) {
+expected<EstadoDeCarpeta, Error> preparar_una(const fs::path& carpeta) {
   std::error_code error;
   fs::create_directories(carpeta, error);
   if (error) {
@@ -126,16 +126,11 @@ std::vector<fs::path> apartar_almacenes_danados(const fs::path& datos) {
   return apartados;
 }
 
-expected<CarpetasListas, std::string> preparar_carpetas(const fs::path& datos,
-                                                        const fs::path& cache) {
-  auto de_datos = preparar_una(datos);
-  if (!de_datos)
-    return unexpected(de_datos.error());
-  auto de_cache = preparar_una(cache);
-  if (!de_cache)
-    return unexpected(de_cache.error());
+expected<CarpetasListas, Error> preparar_carpetas(const fs::path& datos, const fs::path& cache) {
+  VELMOR_TOMAR(de_datos, preparar_una(datos));
+  VELMOR_TOMAR(de_cache, preparar_una(cache));
   CarpetasListas listas;
-  if (*de_datos == EstadoDeCarpeta::solo_lectura || *de_cache == EstadoDeCarpeta::solo_lectura) {
+  if (de_datos == EstadoDeCarpeta::solo_lectura || de_cache == EstadoDeCarpeta::solo_lectura) {
     listas.modo = shell::ModoDeDatos::en_memoria;
     return listas;
   }

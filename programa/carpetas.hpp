@@ -23,8 +23,8 @@ struct CarpetasListas {
 // A folder that cannot be written, or cannot be created for lack of permission, leaves the
 // program working in memory. In a data folder that can be written, every store that cannot
 // be opened as what it should be is moved aside.
-expected<CarpetasListas, std::string> preparar_carpetas(const std::filesystem::path& datos,
-                                                        const std::filesystem::path& cache);
+expected<CarpetasListas, Error> preparar_carpetas(const std::filesystem::path& datos,
+                                                  const std::filesystem::path& cache);
 
 // The data folder's SQLite stores (the cookie database, site storage) whose first bytes are not
 // a SQLite database's, each renamed with the suffix ".danado" (".danado.2", ... when taken)

@@ -16,22 +16,18 @@ TablasEmbebidas tablas_de_la_pagina() {
 }
 
 ContextoProducido producir_contexto(const TablasEmbebidas& tablas) {
-  auto identidad = config::identidad_del_paquete();
-  if (!identidad)
-    return unexpected(identidad.error());
   auto contexto = std::make_shared<shell::ContextoDeAplicacion>();
-  contexto->identidad = std::move(*identidad);
+  contexto->identidad = config::identidad_del_paquete();
   contexto->ajustes = config::ajustes_compilados();
-  auto capacidades = config::producir_capacidades();
-  if (!capacidades)
-    return unexpected(std::move(capacidades).error());
-  contexto->capacidades = std::make_shared<const config::Capacidades>(std::move(*capacidades));
+  VELMOR_TOMAR(capacidades, config::producir_capacidades());
+  contexto->capacidades = std::make_shared<const config::Capacidades>(std::move(capacidades));
   contexto->icono_de_ventana = {static_cast<std::uint32_t>(config::lado_del_icono_de_ventana),
                                 static_cast<std::uint32_t>(config::lado_del_icono_de_ventana),
                                 config::icono_de_ventana_rgba.data()};
 
-  // Policy processing is never switched off, so HTML always goes out with its header.
-  web::Servidor servidor{tablas.recursos, tablas.hashes, contexto->ajustes.politica_de_seguridad};
+  // HTML always goes out with a policy header: the settings always carry a policy.
+  web::Servidor servidor{tablas.recursos, tablas.hashes, contexto->ajustes.politica_de_seguridad,
+                         contexto->ajustes.procesado_de_la_politica};
   contexto->servir_recurso = [servidor = std::move(servidor)](std::string_view url) {
     web::AleatorioDelSistema azar;
     web::Respuesta respuesta = web::responder(url, servidor, azar);

@@ -18,10 +18,10 @@ struct TablasEmbebidas {
 // The program's own pages, generated from pagina/ when the program is built.
 TablasEmbebidas tablas_de_la_pagina();
 
-using ContextoProducido = expected<std::shared_ptr<const shell::ContextoDeAplicacion>, std::string>;
+using ContextoProducido = expected<std::shared_ptr<const shell::ContextoDeAplicacion>, Error>;
 
 // Produces the compiled-in application context. It fails only when compiled-in data is
-// malformed (a version that is not a semantic version, a window pattern that does not parse).
+// malformed (a window pattern that does not parse).
 ContextoProducido producir_contexto(const TablasEmbebidas& tablas = tablas_de_la_pagina());
 
 }  // namespace velmor

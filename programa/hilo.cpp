@@ -15,7 +15,7 @@ void* ejecutar_trabajo(void* datos) {
 
 }  // namespace
 
-expected<void, std::string> en_hilo_con_pila(std::size_t bytes, std::function<void()> trabajo) {
+expected<void, Error> en_hilo_con_pila(std::size_t bytes, std::function<void()> trabajo) {
   pthread_attr_t atributos;
   if (const int error = pthread_attr_init(&atributos); error != 0) {
     return unexpected(std::string(std::strerror(error)));

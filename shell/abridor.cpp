@@ -1,33 +1,22 @@
 #include "shell/abridor.hpp"
 
+#include <fcntl.h>
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
-#if !defined(__APPLE__)
-#include <fcntl.h>
 #include <unistd.h>
-#endif
 
 #include <string>
-
-#if defined(__APPLE__)
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-extern char** environ;
-#endif
 
 #include "shell/entorno_propio.hpp"
 #include "shell/facultades/argumentos.hpp"
 #include "shell/json.hpp"
-#include "shell/objeto.hpp"
 #include "url/url.hpp"
 
 namespace velmor::shell {
 
 ResultadoDeComando Abridor::invocar(std::string_view comando, const Json& argumentos,
                                     ContextoDeLlamada& llamada) {
-  if (comando != "open_url")
+  if (comando != config::comandos::nombre(config::comandos::Opener::open_url))
     return Facultad::invocar(comando, argumentos, llamada);
   const Argumentos args(argumentos, llamada.comando);
   VELMOR_TOMAR(texto, args.texto("url"));
@@ -39,45 +28,10 @@ ResultadoDeComando Abridor::invocar(std::string_view comando, const Json& argume
   if (url->scheme() == "file")
     return unexpected(std::string("local files are not opened"));
   const std::string href(url->href());
-  auto abierto = aplicacion ? abrir_url(href, *aplicacion) : abrir_url(href);
-  if (!abierto)
-    return unexpected(abierto.error().mensaje);
+  VELMOR_COMPROBAR(aplicacion ? abrir_url(href, *aplicacion) : abrir_url(href));
   return Json::nulo();
 }
 
-#if defined(__APPLE__)
-namespace {
-
-// /usr/bin/open -- URL, with the standard streams on the null device; exit status 0 is
-// success. The URL is one argument of its own, so nothing in it is interpreted.
-expected<void, Error> abrir_con_open(const std::string& url) {
-  posix_spawn_file_actions_t acciones;
-  posix_spawn_file_actions_init(&acciones);
-  for (int fd = 0; fd <= 2; ++fd) {
-    posix_spawn_file_actions_addopen(&acciones, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
-  }
-  const std::string programa(programa_open_de_macos);
-  const std::string separador(separador_de_opciones);
-  char* argumentos[] = {const_cast<char*>(programa.c_str()), const_cast<char*>(separador.c_str()),
-                        const_cast<char*>(url.c_str()), nullptr};
-  pid_t hijo = 0;
-  const int error = posix_spawn(&hijo, programa.c_str(), &acciones, nullptr, argumentos, environ);
-  posix_spawn_file_actions_destroy(&acciones);
-  if (error != 0)
-    return unexpected(Error{"could not start /usr/bin/open"});
-  int estado = 0;
-  while (waitpid(hijo, &estado, 0) < 0) {
-    if (errno != EINTR)
-      return unexpected(Error{"could not wait for /usr/bin/open"});
-  }
-  if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0) {
-    return unexpected(Error{"/usr/bin/open failed"});
-  }
-  return {};
-}
-
-}  // namespace
-#else
 namespace {
 
 // Runs the handler with the URL. Its standard streams are the null device, whatever the
@@ -85,48 +39,39 @@ namespace {
 // the activation token (or startup id) that lets it come to the front. GIO spawns the handler
 // itself from its desktop entry: no shell is involved.
 expected<void, Error> lanzar(GAppInfo* manejador, const std::string& url) {
-  auto contexto = Ref<GAppLaunchContext>::adoptar(contexto_de_lanzamiento());
+  g_autoptr(GAppLaunchContext) contexto = contexto_de_lanzamiento();
   GList uris{.data = const_cast<char*>(url.c_str()), .next = nullptr, .prev = nullptr};
-  GError* error = nullptr;
+  g_autoptr(GError) error = nullptr;
   bool lanzado = false;
   if (G_IS_DESKTOP_APP_INFO(manejador)) {
     const int nulo = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     if (nulo < 0)
       return unexpected(Error{"the null device could not be opened"});
     lanzado = g_desktop_app_info_launch_uris_as_manager_with_fds(
-        G_DESKTOP_APP_INFO(manejador), &uris, contexto.get(), G_SPAWN_SEARCH_PATH, nullptr, nullptr,
+        G_DESKTOP_APP_INFO(manejador), &uris, contexto, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
         nullptr, nullptr, nulo, nulo, nulo, &error);
     ::close(nulo);
   } else {
-    lanzado = g_app_info_launch_uris(manejador, &uris, contexto.get(), &error);
+    lanzado = g_app_info_launch_uris(manejador, &uris, contexto, &error);
   }
-  if (!lanzado) {
-    Error fallo{error != nullptr ? error->message : "launch failed"};
-    g_clear_error(&error);
-    return unexpected(std::move(fallo));
-  }
+  if (!lanzado)
+    return unexpected(Error{error != nullptr ? error->message : "launch failed"});
   return {};
 }
 
 }  // namespace
-#endif
 
 expected<void, Error> Abridor::abrir_url(std::string_view url,
                                          std::optional<std::string_view> aplicacion) {
   const std::string texto(url);
-#if defined(__APPLE__)
-  if (aplicacion)
-    return unexpected(Error{"opening with a named application is not supported"});
-  return abrir_con_open(texto);
-#else
-  Ref<GAppInfo> manejador;
+  g_autoptr(GAppInfo) manejador = nullptr;
   if (aplicacion) {
     // A named application is a desktop entry id ("org.example.App.desktop").
     std::string id(*aplicacion);
     if (!id.ends_with(".desktop"))
       id += ".desktop";
-    manejador = Ref<GAppInfo>::adoptar(G_APP_INFO(g_desktop_app_info_new(id.c_str())));
-    if (!manejador)
+    manejador = G_APP_INFO(g_desktop_app_info_new(id.c_str()));
+    if (manejador == nullptr)
       return unexpected(Error{"no application named " + std::string(*aplicacion)});
   } else {
     // The handler the user chose for the URL's scheme, as GIO's own default-handler launch
@@ -134,12 +79,11 @@ expected<void, Error> Abridor::abrir_url(std::string_view url,
     g_autofree char* esquema = g_uri_parse_scheme(texto.c_str());
     if (esquema == nullptr)
       return unexpected(Error{"not an absolute URL"});
-    manejador = Ref<GAppInfo>::adoptar(g_app_info_get_default_for_uri_scheme(esquema));
-    if (!manejador)
+    manejador = g_app_info_get_default_for_uri_scheme(esquema);
+    if (manejador == nullptr)
       return unexpected(Error{std::string("no application handles ") + esquema + " addresses"});
   }
-  return lanzar(manejador.get(), texto);
-#endif
+  return lanzar(manejador, texto);
 }
 
 }  // namespace velmor::shell

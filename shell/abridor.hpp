@@ -10,11 +10,6 @@
 
 namespace velmor::shell {
 
-// How the macOS opener runs the system command: the program, then "--" so that a URL
-// beginning with "-" can never be read as an option, then the URL.
-inline constexpr std::string_view programa_open_de_macos = "/usr/bin/open";
-inline constexpr std::string_view separador_de_opciones = "--";
-
 class Abridor final : public Facultad {
  public:
   static constexpr std::string_view nombre_de_facultad = "opener";

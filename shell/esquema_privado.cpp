@@ -30,33 +30,32 @@ void entregar_respuesta(GObject* fuente, GAsyncResult* resultado, gpointer /*dat
   auto* trabajo = static_cast<Trabajo*>(g_task_get_task_data(G_TASK(resultado)));
   RespuestaDeRecurso& respuesta = trabajo->respuesta;
 
-  auto cuerpo = g_bytes_new(respuesta.cuerpo.data(), respuesta.cuerpo.size());
-  auto flujo = Ref<GInputStream>::adoptar(g_memory_input_stream_new_from_bytes(cuerpo));
-  g_bytes_unref(cuerpo);
-  auto contestacion = Ref<WebKitURISchemeResponse>::adoptar(
-      webkit_uri_scheme_response_new(flujo.get(), static_cast<gint64>(respuesta.cuerpo.size())));
-  webkit_uri_scheme_response_set_status(contestacion.get(), static_cast<guint>(respuesta.estado),
+  g_autoptr(GBytes) cuerpo = g_bytes_new(respuesta.cuerpo.data(), respuesta.cuerpo.size());
+  g_autoptr(GInputStream) flujo = g_memory_input_stream_new_from_bytes(cuerpo);
+  g_autoptr(WebKitURISchemeResponse) contestacion =
+      webkit_uri_scheme_response_new(flujo, static_cast<gint64>(respuesta.cuerpo.size()));
+  webkit_uri_scheme_response_set_status(contestacion, static_cast<guint>(respuesta.estado),
                                         nullptr);
   SoupMessageHeaders* cabeceras = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   for (const auto& [nombre, valor] : respuesta.cabeceras) {
     if (g_ascii_strcasecmp(nombre.c_str(), "Content-Type") == 0) {
-      webkit_uri_scheme_response_set_content_type(contestacion.get(), valor.c_str());
+      webkit_uri_scheme_response_set_content_type(contestacion, valor.c_str());
     }
     soup_message_headers_append(cabeceras, nombre.c_str(), valor.c_str());
   }
   // The response takes the header list over.
-  webkit_uri_scheme_response_set_http_headers(contestacion.get(), cabeceras);
-  webkit_uri_scheme_request_finish_with_response(peticion, contestacion.get());
+  webkit_uri_scheme_response_set_http_headers(contestacion, cabeceras);
+  webkit_uri_scheme_request_finish_with_response(peticion, contestacion);
 }
 
 void servir_recurso(WebKitURISchemeRequest* peticion, gpointer datos) {
   auto* nucleo = static_cast<Nucleo*>(datos);
   auto* trabajo = new Trabajo{
       nucleo->contexto().servir_recurso, webkit_uri_scheme_request_get_uri(peticion), {}};
-  GTask* tarea = g_task_new(peticion, nullptr, entregar_respuesta, nullptr);
+  // The task keeps itself alive until its callback has run.
+  g_autoptr(GTask) tarea = g_task_new(peticion, nullptr, entregar_respuesta, nullptr);
   g_task_set_task_data(tarea, trabajo, [](gpointer d) { delete static_cast<Trabajo*>(d); });
   g_task_run_in_thread(tarea, responder_en_segundo_plano);
-  g_object_unref(tarea);
 }
 
 }  // namespace

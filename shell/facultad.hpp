@@ -25,7 +25,7 @@ struct ContextoDeLlamada {
   std::string_view documento;    // the calling document's token, for event delivery
 };
 
-using ResultadoDeComando = expected<Json, std::string>;
+using ResultadoDeComando = expected<Json, Error>;
 
 class Facultad {
  public:

@@ -72,13 +72,6 @@ Json Json::objeto(std::initializer_list<std::pair<std::string_view, Json>> miemb
   return Json(nodo);
 }
 
-void Json::poner(std::string_view nombre, Json valor) {
-  if (!es_objeto())
-    return;
-  const std::string clave(nombre);
-  json_object_set_member(json_node_get_object(nodo_), clave.c_str(), json_node_copy(valor.nodo_));
-}
-
 bool Json::es_texto() const {
   return JSON_NODE_HOLDS_VALUE(nodo_) && json_node_get_value_type(nodo_) == G_TYPE_STRING;
 }
@@ -476,7 +469,7 @@ std::string Json::serializar() const {
   return salida;
 }
 
-expected<Json, std::string> leer_json(std::string_view texto) {
+expected<Json, Error> leer_json(std::string_view texto) {
   if (texto.find_first_not_of(" \t\r\n") == std::string_view::npos)
     return unexpected(std::string("invalid JSON: the text is empty"));
   // The reader takes a NUL byte for the end of its input, and JSON has no place for one outside

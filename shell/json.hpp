@@ -57,9 +57,6 @@ class Json {
   // The number when it is integral and fits in 64 bits.
   std::optional<std::int64_t> como_entero() const;
 
-  // Adds or replaces a member of an object value.
-  void poner(std::string_view nombre, Json valor);
-
   // Always valid JSON: non-finite numbers are written as null, as JavaScript writes them, and
   // a string that is not UTF-8 has its bad bytes replaced by U+FFFD.
   std::string serializar() const;
@@ -81,7 +78,7 @@ inline constexpr std::size_t profundidad_maxima_de_json = 64;
 // twice in one object, on a number beyond the range of a double, and on nesting deeper than
 // profundidad_maxima_de_json. Integers that fit in 64 signed bits stay exact; larger ones are
 // read as the nearest double, as a page's own JSON.parse reads them.
-expected<Json, std::string> leer_json(std::string_view texto);
+expected<Json, Error> leer_json(std::string_view texto);
 
 // The top-level member "cmd" of an object text, when it is a string, read as strictly as
 // leer_json would and without reading what follows it. Nothing when the text is not an object,

@@ -84,21 +84,19 @@ Nucleo::Nucleo(std::shared_ptr<const ContextoDeAplicacion> contexto,
 
 Nucleo::~Nucleo() = default;
 
-expected<void, Error> Nucleo::crear_aplicacion(GApplicationFlags opciones) {
+expected<void, Error> Nucleo::crear_aplicacion(const char* id, GApplicationFlags opciones) {
   conexiones_de_la_aplicacion_.clear();
-  aplicacion_ = Ref<GtkApplication>::adoptar(
-      gtk_application_new(contexto_->ajustes.identificador.c_str(), opciones));
+  aplicacion_ = Ref<GtkApplication>::adoptar(gtk_application_new(id, opciones));
   if (!aplicacion_)
     return unexpected(Error{"the application object could not be created"});
   conexiones_de_la_aplicacion_.push_back(conectar(aplicacion_.get(), "startup", al_arrancar, this));
   conexiones_de_la_aplicacion_.push_back(conectar(aplicacion_.get(), "activate", al_activar, this));
   // Registering here rather than inside the run tells the two failures apart: no bus at all
   // is a normal lone instance for GApplication, a refused name is an error to fall back from.
-  GError* error = nullptr;
+  g_autoptr(GError) error = nullptr;
   if (!g_application_register(G_APPLICATION(aplicacion_.get()), nullptr, &error)) {
     Error fallo{std::string("the application could not be registered: ") +
                 (error != nullptr ? error->message : "unknown error")};
-    g_clear_error(&error);
     conexiones_de_la_aplicacion_.clear();
     aplicacion_.reset();
     return unexpected(std::move(fallo));
@@ -152,13 +150,20 @@ expected<void, Error> Nucleo::iniciar(Extensiones& extensiones) {
 
   cerrar_el_inspector();
 
-  // The event loop: a single-instance application under the identifier, so that a second
+  // The event loop. With the application-id switch on (the settings override the shell's
+  // default here), it is a single-instance application under the identifier, so that a second
   // launch reaches the running one instead of opening a second window. A session bus that
   // will not let the program own that name (a sandbox filtering name ownership) must not keep
   // the window from opening: the program then runs as a lone instance, without the hand-off.
-  if (auto unica = crear_aplicacion(G_APPLICATION_DEFAULT_FLAGS); !unica) {
-    if (auto sola = crear_aplicacion(G_APPLICATION_NON_UNIQUE); !sola)
-      return sola;
+  // With the switch off there is no id, and every launch is a lone instance.
+  if (contexto_->ajustes.id_de_aplicacion_linux == config::Interruptor::encendido) {
+    const char* id = contexto_->ajustes.identificador.c_str();
+    if (auto unica = crear_aplicacion(id, G_APPLICATION_DEFAULT_FLAGS); !unica) {
+      if (auto sola = crear_aplicacion(id, G_APPLICATION_NON_UNIQUE); !sola)
+        return sola;
+    }
+  } else if (auto sola = crear_aplicacion(nullptr, G_APPLICATION_NON_UNIQUE); !sola) {
+    return sola;
   }
   // A session that ends (log-out, shut-down) asks its applications to terminate with SIGTERM:
   // that is the system's terminate request here, and it takes the Quit path.
@@ -197,10 +202,8 @@ expected<void, Error> Nucleo::iniciar(Extensiones& extensiones) {
   facultades_.clear();
   for (auto& facultad : estandar)
     facultades_.push_back(std::move(facultad));
-  for (auto& facultad : facultades_) {
-    if (auto hecho = facultad->iniciar(*this); !hecho)
-      return hecho;
-  }
+  for (auto& facultad : facultades_)
+    VELMOR_COMPROBAR(facultad->iniciar(*this));
 
   if (extensiones.instalar_menu)
     extensiones.instalar_menu(*this);
@@ -212,10 +215,8 @@ expected<void, Error> Nucleo::iniciar(Extensiones& extensiones) {
   const std::size_t primera_registrada = facultades_.size();
   for (auto& facultad : registradas)
     facultades_.push_back(std::move(facultad));
-  for (std::size_t i = primera_registrada; i < facultades_.size(); ++i) {
-    if (auto hecho = facultades_[i]->iniciar(*this); !hecho)
-      return hecho;
-  }
+  for (std::size_t i = primera_registrada; i < facultades_.size(); ++i)
+    VELMOR_COMPROBAR(facultades_[i]->iniciar(*this));
   return {};
 }
 
@@ -223,18 +224,7 @@ void Nucleo::al_estar_lista() {
   if (lista_) {
     // GApplication activates the running instance again on every further launch: that is
     // the desktop's reopen request.
-    bool visible = false;
-    for (const auto& [etiqueta, registro] : ventanas_) {
-      if (registro->liberada || !gtk_widget_get_visible(GTK_WIDGET(registro->ventana)))
-        continue;
-      GdkSurface* superficie = gtk_native_get_surface(GTK_NATIVE(registro->ventana));
-      const bool minimizada =
-          superficie != nullptr && GDK_IS_TOPLEVEL(superficie) &&
-          (gdk_toplevel_get_state(GDK_TOPLEVEL(superficie)) & GDK_TOPLEVEL_STATE_MINIMIZED) != 0;
-      if (!minimizada)
-        visible = true;
-    }
-    al_reabrir(visible);
+    al_reabrir();
     return;
   }
   lista_ = true;
@@ -248,7 +238,7 @@ void Nucleo::al_estar_lista() {
   }
 }
 
-bool Nucleo::al_reabrir(bool hay_ventana_visible) {
+void Nucleo::al_reabrir() {
   // A user who starts Velmor again from the launcher wants its window in front, whether it was
   // visible, minimized or hidden: presenting it restores and raises it (with the activation
   // token the second launch passed on, where the desktop gives one).
@@ -258,7 +248,6 @@ bool Nucleo::al_reabrir(bool hay_ventana_visible) {
     gtk_window_unminimize(registro->ventana);
     gtk_window_present(registro->ventana);
   }
-  return hay_ventana_visible;
 }
 
 void Nucleo::pedir_cierre(std::string_view etiqueta) {
@@ -301,9 +290,7 @@ void Nucleo::al_cerrarse_ventana(std::string_view etiqueta) {
 }
 
 void Nucleo::al_pedir_salida(std::optional<int> codigo) {
-  RespuestaUnica respuesta;
-  if (respuesta.leer_una_vez())
-    return;
+  // No receiver of this program can prevent the exit request, so it is granted as it comes.
   control_ = ControlDelBucle::salir;
   codigo_de_salida_ = codigo.value_or(0);
   g_application_quit(G_APPLICATION(aplicacion_.get()));
@@ -402,8 +389,7 @@ expected<Aplicacion, Error> Constructor::construir(
   auto nucleo = std::make_shared<Nucleo>(std::move(contexto), std::move(facultades_),
                                          std::move(preparar_), Extensiones{});
   nucleo->poner_datos(modo_de_datos_, std::move(avisos_));
-  if (auto hecho = nucleo->iniciar(*extensiones_); !hecho)
-    return unexpected(hecho.error());
+  VELMOR_COMPROBAR(nucleo->iniciar(*extensiones_));
   return Aplicacion(std::move(nucleo));
 }
 

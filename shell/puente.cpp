@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "config/ajustes.hpp"
+#include "shell/guiones_de_las_paginas.hpp"
 #include "shell/mundo.hpp"
 #include "shell/nucleo.hpp"
 #include "url/url.hpp"
@@ -16,169 +17,52 @@ namespace {
 const std::string mensaje_de_tamano =
     "the call is larger than " + std::to_string(tamano_maximo_de_llamada) + " bytes";
 
-// The page's entry, in the page's own world of every frame. It keeps its own references to
-// the few built-ins it uses, taken before any page script runs, so that a page which replaces
-// them later still gets its answers. Nothing here is trusted by the shell: a page may replace
-// the function itself or send the events by hand, and gains nothing by it.
-constexpr const char* guion_de_la_pagina = R"JS((() => {
-  'use strict';
-  const ventana = window;
-  const despachar = EventTarget.prototype.dispatchEvent;
-  const escuchar = EventTarget.prototype.addEventListener;
-  const Evento = CustomEvent;
-  const Promesa = Promise;
-  const Fallo = Error;
-  const aTexto = JSON.stringify;
-  const deTexto = JSON.parse;
-  const pendientes = new Map();
-  const tomar = Map.prototype.get;
-  const guardar = Map.prototype.set;
-  const quitar = Map.prototype.delete;
-  const buscar = RegExp.prototype.exec;
-  const aNumero = Number;
-  // The shell writes the call's number first in every answer.
-  const cabeza = /^\{"id":([1-9][0-9]{0,14})[,}]/;
-  let siguiente = 0;
-  const invocar = function (comando, argumentos) {
-    return new Promesa((resolver, rechazar) => {
-      const id = ++siguiente;
-      let texto;
-      try {
-        texto = aTexto({ id, cmd: comando, args: argumentos === undefined ? {} : argumentos });
-      } catch (e) {
-        rechazar(new Fallo('the call cannot be sent: its arguments are not JSON (' + e.message + ')'));
-        return;
-      }
-      guardar.call(pendientes, id, { resolver, rechazar });
-      despachar.call(ventana, new Evento('velmor:llamada', { detail: texto }));
-    });
-  };
-  escuchar.call(ventana, 'velmor:respuesta', (evento) => {
-    const texto = evento.detail;
-    if (typeof texto !== 'string') return;
-    let respuesta;
-    try {
-      respuesta = deTexto(texto);
-    } catch (e) {
-      // An answer that cannot be read still settles its call, as a rejection.
-      const numero = buscar.call(cabeza, texto);
-      if (numero === null) return;
-      respuesta = { id: aNumero(numero[1]), ok: false,
-                    error: 'the answer cannot be read: ' + e.message };
-    }
-    if (respuesta === null || typeof respuesta !== 'object') return;
-    const pendiente = tomar.call(pendientes, respuesta.id);
-    if (pendiente === undefined) return;
-    quitar.call(pendientes, respuesta.id);
-    if (respuesta.ok === true) pendiente.resolver(respuesta.valor);
-    else pendiente.rechazar(new Fallo(String(respuesta.error)));
-  });
-  Object.defineProperty(ventana, '__velmor_invocar',
-                        { value: invocar, writable: true, configurable: true, enumerable: false });
-})();)JS";
-
-// window.print of every page in the main frame becomes a call of the web view's print
-// command, which no page is granted: the promise it returns is rejected.
-constexpr const char* guion_de_impresion = R"JS((() => {
-  'use strict';
-  const invocar = window.__velmor_invocar;
-  window.print = function print() { return invocar('plugin:webview|print', {}); };
-})();)JS";
-
-// The shell's own world, in every frame. `self.origin` and `location` here are this world's
-// own objects, which page scripts cannot redefine; the message handler exists only here. The
-// call's number is read from the head of the text so that it can be answered; everything
-// else is read by the shell.
-constexpr const char* plantilla_del_mundo_propio = R"JS((() => {
-  'use strict';
-  const canal = window.webkit.messageHandlers.puente;
-  const limite = @LIMITE@;
-  const mensajeDeTamano = @TAMANO@;
-  const origenPrivado = @ORIGEN@;
-  const comandoDelCanal = @CANAL@;
-  const azar = new Uint8Array(16);
-  crypto.getRandomValues(azar);
-  const documento = Array.from(azar, (b) => b.toString(16).padStart(2, '0')).join('');
-  const principal = window === window.top;
-  const responder = (texto) =>
-    window.dispatchEvent(new CustomEvent('velmor:respuesta', { detail: texto }));
-  const rechazar = (id, mensaje) => responder(JSON.stringify({ id, ok: false, error: mensaje }));
-  // The main frame's document makes itself known before any page script runs, so that the shell
-  // can tell its calls from those of the document it replaced, and knows whether the window
-  // shows a page of the private origin. A document the back-forward cache brings back runs no
-  // script again: it makes itself known anew when it is shown. The listener is the first on
-  // the window and captures, so no page listener runs before it.
-  const anunciar = () => canal.postMessage({ anuncio: true, origen: self.origin,
-                                             direccion: location.href, principal, documento })
-    .catch(() => {});
-  if (principal) {
-    anunciar();
-    window.addEventListener('pageshow', (evento) => { if (evento.persisted) anunciar(); }, true);
-  }
-  window.addEventListener('velmor:llamada', (evento) => {
-    const texto = evento.detail;
-    if (typeof texto !== 'string') return;
-    const cabeza = /^\{"id":([1-9][0-9]{0,14})[,}]/.exec(texto.slice(0, 32));
-    if (cabeza === null) return;
-    const id = Number(cabeza[1]);
-    if (texto.length > limite) { rechazar(id, mensajeDeTamano); return; }
-    const datos = { origen: self.origin, direccion: location.href, principal, documento };
-    if (self.origin === origenPrivado) {
-      datos.mensaje = texto;
-    } else {
-      // A frame outside the private origin can reach the channel command and nothing else, so
-      // the text of any other call stays here and only its name crosses to the shell, which
-      // decides on it: a page sending megabytes of calls costs the shell nothing to refuse. The
-      // name is read off the head of the text as the page's entry writes it, or else parsed.
-      let nombre = /^\{"id":[1-9][0-9]{0,14},"cmd":"([^"\\]{0,256})"[,}]/.exec(texto);
-      if (nombre !== null) {
-        datos.comando = nombre[1];
-      } else {
-        try {
-          const leida = JSON.parse(texto);
-          datos.comando = leida !== null && typeof leida.cmd === 'string' ? leida.cmd : null;
-        } catch (e) {
-          datos.ilegible = true;
-        }
-      }
-      if (datos.comando === comandoDelCanal) {
-        delete datos.comando;
-        datos.mensaje = texto;
-      }
-    }
-    canal.postMessage(datos)
-      .then((valor) => {
-        if (typeof valor !== 'string') { rechazar(id, 'the window is closing'); return; }
-        responder('{"id":' + id + ',"ok":true,"valor":' + valor + '}');
-      }, (error) => rechazar(id, String(error && error.message)));
-  });
-  Object.defineProperty(globalThis, '__velmor_entregar', { value: (para, texto) => {
-    if (para !== documento || typeof texto !== 'string') return;
-    window.dispatchEvent(new CustomEvent('velmor:evento', { detail: texto }));
-  } });
-})();)JS";
-
-std::string reemplazar(std::string texto, std::string_view marca, std::string_view valor) {
+// The shell's values go into its world's script as one JSON object, which is a JavaScript
+// object literal too: data, never code.
+constexpr std::string_view marca_de_valores = "VALORES_DEL_SHELL";
+constexpr bool una_sola_vez(std::string_view texto, std::string_view marca) {
   const auto donde = texto.find(marca);
-  if (donde != std::string::npos)
-    texto.replace(donde, marca.size(), valor);
-  return texto;
+  return donde != std::string_view::npos &&
+         texto.find(marca, donde + marca.size()) == std::string_view::npos;
 }
+static_assert(una_sola_vez(guiones::mundo_del_shell, marca_de_valores),
+              "the shell's world script takes its values in place of one VALORES_DEL_SHELL");
 
 const std::string& guion_del_mundo_propio() {
   static const std::string guion = [] {
-    std::string texto = plantilla_del_mundo_propio;
-    const std::pair<std::string_view, std::string> valores[] = {
-        {"@LIMITE@", std::to_string(tamano_maximo_de_llamada)},
-        {"@TAMANO@", Json::texto(mensaje_de_tamano).serializar()},
-        {"@ORIGEN@", Json::texto(config::origen_privado).serializar()},
-        {"@CANAL@", Json::texto(config::comando_de_datos_del_canal).serializar()},
-    };
-    for (const auto& [marca, valor] : valores)
-      texto = reemplazar(std::move(texto), marca, valor);
+    std::string texto = guiones::mundo_del_shell;
+    const Json valores = Json::objeto({
+        {"canal", Json::texto(canal_del_puente)},
+        {"limite", Json::entero(static_cast<std::int64_t>(tamano_maximo_de_llamada))},
+        {"mensajeDeTamano", Json::texto(mensaje_de_tamano)},
+        {"origenPrivado", Json::texto(config::origen_privado)},
+        {"comandoDelCanal", Json::texto(config::comando_de_datos_del_canal)},
+    });
+    texto.replace(texto.find(marca_de_valores), marca_de_valores.size(), valores.serializar());
     return texto;
   }();
   return guion;
+}
+
+WebKitUserContentInjectedFrames marcos_de(MarcosDelGuion marcos) {
+  switch (marcos) {
+    case MarcosDelGuion::todos:
+      return WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES;
+    case MarcosDelGuion::principal:
+      return WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
+  }
+  return WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES;
+}
+
+void anadir_guion(WebKitUserContentManager* contenido, const GuionDelPuente& guion) {
+  g_autoptr(WebKitUserScript) script =
+      guion.mundo == MundoDelGuion::pagina
+          ? webkit_user_script_new(guion.texto.data(), marcos_de(guion.marcos),
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)
+          : webkit_user_script_new_for_world(guion.texto.data(), marcos_de(guion.marcos),
+                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                             mundo_de_scripts_propio, nullptr, nullptr);
+  webkit_user_content_manager_add_script(contenido, script);
 }
 
 bool es_direccion_privada(std::string_view direccion) {
@@ -187,46 +71,24 @@ bool es_direccion_privada(std::string_view direccion) {
          url->port().empty();
 }
 
-void anadir_guion(WebKitUserContentManager* contenido, const char* texto,
-                  WebKitUserContentInjectedFrames marcos, const char* mundo) {
-  WebKitUserScript* guion =
-      mundo == nullptr
-          ? webkit_user_script_new(texto, marcos, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-                                   nullptr, nullptr)
-          : webkit_user_script_new_for_world(texto, marcos,
-                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, mundo,
-                                             nullptr, nullptr);
-  webkit_user_content_manager_add_script(contenido, guion);
-  webkit_user_script_unref(guion);
-}
-
 // A property of the message as text; the shell's world always sends strings and booleans. The
 // text is taken whole, with any U+0000 in it, which the readers then refuse: read as a C
 // string it would end there, and the shell would read less than the page sent.
 std::optional<std::string> propiedad_de_texto(JSCValue* objeto, const char* nombre) {
-  JSCValue* valor = jsc_value_object_get_property(objeto, nombre);
-  std::optional<std::string> texto;
-  if (valor != nullptr && jsc_value_is_string(valor)) {
-    GBytes* bytes = jsc_value_to_string_as_bytes(valor);
-    if (bytes != nullptr) {
-      gsize largo = 0;
-      const auto* datos = static_cast<const char*>(g_bytes_get_data(bytes, &largo));
-      texto = std::string(datos == nullptr ? "" : datos, largo);
-      g_bytes_unref(bytes);
-    }
-  }
-  if (valor != nullptr)
-    g_object_unref(valor);
-  return texto;
+  g_autoptr(JSCValue) valor = jsc_value_object_get_property(objeto, nombre);
+  if (valor == nullptr || !jsc_value_is_string(valor))
+    return std::nullopt;
+  g_autoptr(GBytes) bytes = jsc_value_to_string_as_bytes(valor);
+  if (bytes == nullptr)
+    return std::nullopt;
+  gsize largo = 0;
+  const auto* datos = static_cast<const char*>(g_bytes_get_data(bytes, &largo));
+  return std::string(datos == nullptr ? "" : datos, largo);
 }
 
 bool propiedad_booleana(JSCValue* objeto, const char* nombre) {
-  JSCValue* valor = jsc_value_object_get_property(objeto, nombre);
-  const bool resultado =
-      valor != nullptr && jsc_value_is_boolean(valor) && jsc_value_to_boolean(valor);
-  if (valor != nullptr)
-    g_object_unref(valor);
-  return resultado;
+  g_autoptr(JSCValue) valor = jsc_value_object_get_property(objeto, nombre);
+  return valor != nullptr && jsc_value_is_boolean(valor) && jsc_value_to_boolean(valor);
 }
 
 void anunciar_documento(RegistroDeVentana& ventana, const std::string& documento,
@@ -235,8 +97,7 @@ void anunciar_documento(RegistroDeVentana& ventana, const std::string& documento
 gboolean al_recibir_llamada(WebKitUserContentManager* /*contenido*/, JSCValue* valor,
                             WebKitScriptMessageReply* respuesta, gpointer datos) {
   auto* ventana = static_cast<RegistroDeVentana*>(datos);
-  expected<std::string, std::string> resultado =
-      unexpected(std::string("malformed bridge message"));
+  expected<std::string, Error> resultado = unexpected(std::string("malformed bridge message"));
   // Nothing may unwind into WebKit: any failure becomes the call's rejection.
   try {
     if (valor != nullptr && jsc_value_is_object(valor)) {
@@ -271,11 +132,11 @@ gboolean al_recibir_llamada(WebKitUserContentManager* /*contenido*/, JSCValue* v
     resultado = unexpected(std::string("the call failed inside the shell"));
   }
   if (resultado) {
-    JSCValue* texto = jsc_value_new_string(jsc_value_get_context(valor), resultado->c_str());
+    g_autoptr(JSCValue) texto =
+        jsc_value_new_string(jsc_value_get_context(valor), resultado->c_str());
     webkit_script_message_reply_return_value(respuesta, texto);
-    g_object_unref(texto);
   } else {
-    webkit_script_message_reply_return_error_message(respuesta, resultado.error().c_str());
+    webkit_script_message_reply_return_error_message(respuesta, resultado.error().mensaje.c_str());
   }
   return TRUE;
 }
@@ -321,12 +182,36 @@ gboolean al_terminar_proceso_web(WebKitWebView* /*vista*/,
 
 }  // namespace
 
-expected<MensajeDelPuente, std::string> leer_mensaje(std::string_view texto) {
+std::vector<GuionDelPuente> guiones_del_puente(const config::Ajustes& ajustes) {
+  // The page's entry carries its calls straight to the shell's world of the same frame; with no
+  // isolating frame there is no other entry to give pages.
+  const std::string_view entrada = [&]() -> std::string_view {
+    switch (ajustes.aislamiento_de_mensajes) {
+      case config::CaminoDeLasLlamadas::directo:
+        return guiones::entrada_de_la_pagina;
+    }
+    return guiones::entrada_de_la_pagina;
+  }();
+  std::vector<GuionDelPuente> lista = {
+      {entrada, MarcosDelGuion::todos, MundoDelGuion::pagina},
+      {guiones::impresion, MarcosDelGuion::principal, MundoDelGuion::pagina},
+      {guion_del_mundo_propio(), MarcosDelGuion::todos, MundoDelGuion::shell},
+  };
+  if (ajustes.objeto_global_en_las_paginas == config::Interruptor::encendido)
+    lista.push_back({guiones::objeto_global, MarcosDelGuion::todos, MundoDelGuion::pagina});
+  // Last of the page's world, so that every script before it may still add to the prototype.
+  if (ajustes.congelar_prototipos == config::Interruptor::encendido) {
+    lista.push_back({guiones::prototipos_congelados, MarcosDelGuion::todos, MundoDelGuion::pagina});
+  }
+  return lista;
+}
+
+expected<MensajeDelPuente, Error> leer_mensaje(std::string_view texto) {
   if (texto.size() > tamano_maximo_de_llamada)
     return unexpected(mensaje_de_tamano);
   auto json = leer_json(texto);
   if (!json)
-    return unexpected("the call is not valid JSON: " + json.error());
+    return unexpected("the call is not valid JSON: " + json.error().mensaje);
   if (!json->es_objeto())
     return unexpected(std::string("the call must be a JSON object"));
   const auto comando = json->miembro("cmd");
@@ -365,8 +250,8 @@ config::Origen clasificar_en_la_ventana(const RegistroDeVentana& ventana,
   return origen;
 }
 
-expected<std::string, std::string> atender_llamada(Nucleo& nucleo, RegistroDeVentana& ventana,
-                                                   const DatosDeLlamada& datos) {
+expected<std::string, Error> atender_llamada(Nucleo& nucleo, RegistroDeVentana& ventana,
+                                             const DatosDeLlamada& datos) {
   if (datos.mensaje.size() > tamano_maximo_de_llamada)
     return unexpected(mensaje_de_tamano);
   // A call of a main-frame document that has been replaced (its web process may deliver it
@@ -432,17 +317,15 @@ expected<std::string, std::string> atender_llamada(Nucleo& nucleo, RegistroDeVen
   return resultado->serializar();
 }
 
-void instalar_puente(Nucleo& /*nucleo*/, RegistroDeVentana& ventana) {
+void instalar_puente(Nucleo& nucleo, RegistroDeVentana& ventana) {
   WebKitUserContentManager* contenido = ventana.contenido.get();
   webkit_user_content_manager_register_script_message_handler_with_reply(
       contenido, canal_del_puente, mundo_de_scripts_propio);
   const std::string senal = std::string("script-message-with-reply-received::") + canal_del_puente;
   ventana.conexiones.push_back(conectar(contenido, senal.c_str(), al_recibir_llamada, &ventana));
 
-  anadir_guion(contenido, guion_de_la_pagina, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, nullptr);
-  anadir_guion(contenido, guion_de_impresion, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, nullptr);
-  anadir_guion(contenido, guion_del_mundo_propio().c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-               mundo_de_scripts_propio);
+  for (const auto& guion : guiones_del_puente(nucleo.contexto().ajustes))
+    anadir_guion(contenido, guion);
 
   ventana.conexiones.push_back(conectar(ventana.vista, "print", al_pedir_impresion, nullptr));
   ventana.conexiones.push_back(conectar(ventana.vista, "load-changed", al_cambiar_carga, &ventana));

@@ -14,8 +14,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/resultado.hpp"
+#include "config/ajustes.hpp"
 #include "config/capacidades.hpp"
 #include "shell/json.hpp"
 
@@ -25,7 +27,7 @@ class Nucleo;
 struct RegistroDeVentana;
 
 // A call's JSON text may be at most this long; a larger one is refused unread.
-inline constexpr std::size_t tamano_maximo_de_llamada = 1024 * 1024;
+inline constexpr std::size_t tamano_maximo_de_llamada = std::size_t{1024} * 1024;
 
 // The name of the message handler in the shell's script world.
 inline constexpr const char* canal_del_puente = "puente";
@@ -44,7 +46,7 @@ struct MensajeDelPuente {
   Json argumentos;  // always an object
 };
 
-expected<MensajeDelPuente, std::string> leer_mensaje(std::string_view texto);
+expected<MensajeDelPuente, Error> leer_mensaje(std::string_view texto);
 
 // The calling frame as the shell's script world saw it: the serialisation of its document's
 // origin and its URL. It is local only when both say the private origin; a frame that inherits
@@ -79,11 +81,26 @@ config::Origen clasificar_en_la_ventana(const RegistroDeVentana& ventana,
                                         const DatosDeLlamada& datos);
 
 // Checks one call and runs it: the answer's JSON text, or the rejection message.
-expected<std::string, std::string> atender_llamada(Nucleo& nucleo, RegistroDeVentana& ventana,
-                                                   const DatosDeLlamada& datos);
+expected<std::string, Error> atender_llamada(Nucleo& nucleo, RegistroDeVentana& ventana,
+                                             const DatosDeLlamada& datos);
+
+// Where one of the bridge's scripts goes: into every frame or the main frame alone, and into the
+// page's own script world or the shell's.
+enum class MarcosDelGuion : std::uint8_t { todos, principal };
+enum class MundoDelGuion : std::uint8_t { pagina, shell };
+struct GuionDelPuente {
+  std::string_view texto;  // NUL-terminated, and lives as long as the program
+  MarcosDelGuion marcos;
+  MundoDelGuion mundo;
+};
+
+// The bridge's scripts as the settings make them, in the order they go into a web view: the
+// page's entry, the replacement of window.print and the shell's world, then the global object
+// and the frozen object prototype where the settings ask for them.
+std::vector<GuionDelPuente> guiones_del_puente(const config::Ajustes& ajustes);
 
 // Puts the bridge into a new window's web view before its first page loads: the message
-// handler, the scripts of both worlds, the replacement of window.print, the refusal to print,
+// handler, the scripts of guiones_del_puente, the refusal to print,
 // and the shell's own close listener, which forwards a close request to pages that listen.
 void instalar_puente(Nucleo& nucleo, RegistroDeVentana& ventana);
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "config/ajustes.hpp"
+#include "shell/guiones_de_las_paginas.hpp"
 #include "shell/mundo.hpp"
 #include "shell/nucleo.hpp"
 #include "shell/puente.hpp"
@@ -82,51 +83,6 @@ void al_destruir_ventana(GtkWidget* /*ventana*/, gpointer datos) {
       [](gpointer d) { delete static_cast<Aviso*>(d); });
 }
 
-// Links with a download attribute are cancelled in the page itself, in every frame, by a
-// script of the shell's own script world: the page cannot see or remove it, and no hook is
-// ever asked about such a click.
-constexpr const char* script_sin_descargas = R"JS((() => {
-  const cancelar = (evento) => {
-    const origen = evento.composedPath ? evento.composedPath() : [evento.target];
-    for (const nodo of origen) {
-      if (nodo instanceof Element && nodo.closest && nodo.closest('a[download], area[download]')) {
-        evento.preventDefault();
-        return;
-      }
-    }
-  };
-  window.addEventListener('click', cancelar, true);
-  window.addEventListener('auxclick', cancelar, true);
-})();)JS";
-
-// A link that is not in the document never sends its click through the window, so a page
-// script that makes one and clicks it (`a.download = ...; a.click()`) would slip past the
-// script above. Such a click can only come from the page's own script world, so the two ways
-// to click an element from script are checked there; the originals are kept before any page
-// script runs.
-constexpr const char* script_sin_descargas_sueltas = R"JS((() => {
-  const aplicar = Reflect.apply;
-  const cercano = Element.prototype.closest;
-  const clic = HTMLElement.prototype.click;
-  const despachar = EventTarget.prototype.dispatchEvent;
-  const marcado = (nodo) =>
-    nodo instanceof Element && aplicar(cercano, nodo, ['a[download], area[download]']) !== null;
-  Object.defineProperty(HTMLElement.prototype, 'click', {
-    configurable: true, enumerable: true, writable: true,
-    value: {click() {
-      if (marcado(this)) return;
-      return aplicar(clic, this, arguments);
-    }}.click,
-  });
-  Object.defineProperty(EventTarget.prototype, 'dispatchEvent', {
-    configurable: true, enumerable: true, writable: true,
-    value: {dispatchEvent(evento) {
-      if (evento instanceof Event && evento.type === 'click' && marcado(this)) return false;
-      return aplicar(despachar, this, arguments);
-    }}.dispatchEvent,
-  });
-})();)JS";
-
 // What the window adds around the web view, in each direction: its minimum size less the web
 // view's, since the web view's minimum is what bounds the window's (nothing beside it is
 // wider than it, nothing around it can shrink below its own minimum).
@@ -146,6 +102,11 @@ Tamano lo_que_anade_la_ventana(GtkWindow* ventana, GtkWidget* vista) {
 
 }  // namespace
 
+void mostrar_en_la_barra(RegistroDeVentana& registro, GMenuModel* menu) {
+  gtk_popover_menu_bar_set_menu_model(registro.barra_de_menu, menu);
+  gtk_widget_set_visible(GTK_WIDGET(registro.barra_de_menu), menu != nullptr ? TRUE : FALSE);
+}
+
 expected<void, Error> Nucleo::construir_ventana(DescripcionDeVentana descripcion) {
   if (ventanas_.contains(descripcion.etiqueta)) {
     return unexpected(
@@ -164,16 +125,16 @@ expected<void, Error> Nucleo::construir_ventana(DescripcionDeVentana descripcion
   registro->primera_pagina = std::string(config::origen_privado) + '/' + descripcion.primera_pagina;
 
   registro->contenido = Ref<WebKitUserContentManager>::adoptar(webkit_user_content_manager_new());
-  auto script = webkit_user_script_new_for_world(
-      script_sin_descargas, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+  // Links with a download attribute are cancelled in the page itself (shell/guiones/
+  // sin_descargas.js, in the shell's world, and sin_descargas_sueltas.js, in the page's).
+  g_autoptr(WebKitUserScript) sin_descargas = webkit_user_script_new_for_world(
+      guiones::sin_descargas, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, mundo_de_scripts_propio, nullptr, nullptr);
-  webkit_user_content_manager_add_script(registro->contenido.get(), script);
-  webkit_user_script_unref(script);
-  auto* sueltas =
-      webkit_user_script_new(script_sin_descargas_sueltas, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+  webkit_user_content_manager_add_script(registro->contenido.get(), sin_descargas);
+  g_autoptr(WebKitUserScript) sueltas =
+      webkit_user_script_new(guiones::sin_descargas_sueltas, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(registro->contenido.get(), sueltas);
-  webkit_user_script_unref(sueltas);
 
   auto ajustes = Ref<WebKitSettings>::adoptar(webkit_settings_new());
   webkit_settings_set_enable_developer_extras(ajustes.get(), FALSE);
@@ -200,7 +161,11 @@ expected<void, Error> Nucleo::construir_ventana(DescripcionDeVentana descripcion
   gtk_window_set_title(ventana, descripcion.titulo.c_str());
   gtk_window_set_icon_name(ventana, contexto_->ajustes.identificador.c_str());
 
-  GtkWidget* caja = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  registro->caja = GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
+  // The bar gets its menu once the first page is asked for (below).
+  registro->barra_de_menu = GTK_POPOVER_MENU_BAR(gtk_popover_menu_bar_new_from_model(nullptr));
+  gtk_widget_set_visible(GTK_WIDGET(registro->barra_de_menu), FALSE);
+  gtk_box_append(registro->caja, GTK_WIDGET(registro->barra_de_menu));
   gtk_widget_set_hexpand(GTK_WIDGET(vista), TRUE);
   gtk_widget_set_vexpand(GTK_WIDGET(vista), TRUE);
   gtk_widget_set_size_request(GTK_WIDGET(vista),
@@ -210,8 +175,8 @@ expected<void, Error> Nucleo::construir_ventana(DescripcionDeVentana descripcion
   gtk_stack_add_named(registro->escena, GTK_WIDGET(vista), "vista");
   registro->capas = GTK_OVERLAY(gtk_overlay_new());
   gtk_overlay_set_child(registro->capas, GTK_WIDGET(registro->escena));
-  gtk_box_append(GTK_BOX(caja), GTK_WIDGET(registro->capas));
-  gtk_window_set_child(ventana, caja);
+  gtk_box_append(registro->caja, GTK_WIDGET(registro->capas));
+  gtk_window_set_child(ventana, GTK_WIDGET(registro->caja));
 
   registro->conexiones.push_back(
       conectar(ventana, "close-request", al_pedir_cierre_de_ventana, registro.get()));
@@ -223,18 +188,15 @@ expected<void, Error> Nucleo::construir_ventana(DescripcionDeVentana descripcion
     configurar(*this, registrado);
 
   // The first page is asked for as soon as the web view is fully configured. Its web process
-  // takes longer to start than anything left to do here, so it starts now and the menu bar and
-  // the window's first frame are built while it comes up, not before.
+  // takes longer to start than anything left to do here, so it starts now and the menu bar's
+  // items and the window's first frame are built while it comes up, not before.
   webkit_web_view_load_uri(vista, registrado.primera_pagina.c_str());
+  mostrar_en_la_barra(registrado, menu_.get());
 
   // The sizes asked for are the web view's; the window adds the menu bar and, where the
   // compositor draws no decorations (Wayland without server-side decorations), the title bar
   // GTK draws itself. Both exist once the window is realized, so the window is measured then,
   // before it is shown, and its default size is the web view's plus whatever it adds.
-  if (menu_) {
-    registrado.barra_de_menu = gtk_popover_menu_bar_new_from_model(menu_.get());
-    gtk_box_prepend(GTK_BOX(caja), registrado.barra_de_menu);
-  }
   gtk_widget_realize(GTK_WIDGET(ventana));
   const Tamano alrededor = lo_que_anade_la_ventana(ventana, GTK_WIDGET(vista));
   gtk_window_set_default_size(ventana,

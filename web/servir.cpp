@@ -32,12 +32,9 @@ expected<std::string, Error> politica_del_archivo(std::string& texto, std::strin
   for (const FuenteCsp& fuente : hashes_csp(servidor.hashes, clave)) {
     (fuente.tipo == TipoDeFuente::script ? de_scripts : de_estilos).push_back(fuente.texto);
   }
-  auto hecho = poner_nonces(texto, marcador_nonce_script, mapa, "script-src", de_scripts, azar);
-  if (!hecho)
-    return unexpected(hecho.error());
-  hecho = poner_nonces(texto, marcador_nonce_estilo, mapa, "style-src", de_estilos, azar);
-  if (!hecho)
-    return unexpected(hecho.error());
+  VELMOR_COMPROBAR(
+      poner_nonces(texto, marcador_nonce_script, mapa, "script-src", de_scripts, azar));
+  VELMOR_COMPROBAR(poner_nonces(texto, marcador_nonce_estilo, mapa, "style-src", de_estilos, azar));
   return texto_de_la_cabecera(mapa);
 }
 
@@ -132,11 +129,11 @@ expected<ArchivoServido, Error> buscar_recurso(std::string_view ruta, const Serv
   ArchivoServido archivo;
   if (clave.ends_with(".html")) {
     archivo.cuerpo = utf8_con_reemplazo(std::move(*bytes));
-    if (servidor.politica) {
-      auto politica = politica_del_archivo(archivo.cuerpo, clave, servidor, azar);
-      if (!politica)
-        return unexpected(politica.error());
-      archivo.politica = std::move(*politica);
+    if (servidor.politica && servidor.procesado == config::ProcesadoDeLaPolitica::tal_cual) {
+      archivo.politica = *servidor.politica;
+    } else if (servidor.politica) {
+      VELMOR_TOMAR(politica, politica_del_archivo(archivo.cuerpo, clave, servidor, azar));
+      archivo.politica = std::move(politica);
     }
   } else {
     archivo.cuerpo = std::move(*bytes);

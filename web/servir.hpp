@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/resultado.hpp"
+#include "config/ajustes.hpp"
 #include "web/aleatorio.hpp"
 #include "web/politica_de_contenido.hpp"
 #include "web/tabla.hpp"
@@ -18,13 +19,15 @@
 
 namespace velmor::web {
 
-// What the server answers from: the two generated tables and the configured policy. The
-// tables are views of static data and cheap to copy. With no policy, HTML goes out as stored,
-// placeholders included, and without a policy header.
+// What the server answers from: the two generated tables, the configured policy and what is
+// done to it per response. The tables are views of static data and cheap to copy. With no
+// policy, HTML goes out as stored, placeholders included, and without a policy header; with
+// the policy taken as written, HTML goes out as stored under the configured policy.
 struct Servidor {
   TablaEmbebida recursos;
   HashesCsp hashes;
   std::optional<std::string> politica;
+  config::ProcesadoDeLaPolitica procesado = config::ProcesadoDeLaPolitica::con_nonces_y_huellas;
 };
 
 // The stored file under `clave`, decompressed; nothing when the key is absent or its stream

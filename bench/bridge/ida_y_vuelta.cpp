@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "paginas_de_bench_del_puente.hpp"
-#include "shell/nucleo.hpp"
 #include "programa/arranque.hpp"
+#include "shell/nucleo.hpp"
 
 namespace {
 

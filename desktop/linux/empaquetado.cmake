@@ -32,21 +32,22 @@ function(velmor_texto_de_licencia_dep5 fichero variable_copyright variable_texto
   set(${variable_copyright} "${copyright}" PARENT_SCOPE)
   set(${variable_texto} " ${texto}" PARENT_SCOPE)
 endfunction()
-velmor_texto_de_licencia_dep5(${PROJECT_SOURCE_DIR}/pagina/fonts/LICENSE-Manrope.txt
+velmor_texto_de_licencia_dep5(${VELMOR_CARPETA_DE_CONTENIDO}/fonts/LICENSE-Manrope.txt
                               VELMOR_COPYRIGHT_MANROPE VELMOR_TEXTO_OFL)
-velmor_texto_de_licencia_dep5(${PROJECT_SOURCE_DIR}/pagina/fonts/LICENSE-BricolageGrotesque.txt
+velmor_texto_de_licencia_dep5(${VELMOR_CARPETA_DE_CONTENIDO}/fonts/LICENSE-BricolageGrotesque.txt
                               VELMOR_COPYRIGHT_BRICOLAGE VELMOR_TEXTO_OFL_BRICOLAGE)
 if(NOT VELMOR_TEXTO_OFL STREQUAL VELMOR_TEXTO_OFL_BRICOLAGE)
   message(FATAL_ERROR "the two typefaces no longer share one OFL text: give each its own")
 endif()
-set(VELMOR_DOCUMENTACION ${CMAKE_INSTALL_DATADIR}/doc/velmor-escritorio)
+set(VELMOR_DOCUMENTACION ${CMAKE_INSTALL_DATADIR}/doc/${VELMOR_NOMBRE_DEL_PAQUETE})
 configure_file(${CMAKE_CURRENT_LIST_DIR}/copyright.in ${VELMOR_LINUX_GENERADO}/copyright @ONLY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.in ${VELMOR_LINUX_GENERADO}/changelog @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/velmor.1.in ${VELMOR_LINUX_GENERADO}/velmor.1 @ONLY)
 add_custom_command(
   OUTPUT ${VELMOR_LINUX_GENERADO}/changelog.gz ${VELMOR_LINUX_GENERADO}/velmor.1.gz
   COMMAND gzip -9n -c ${VELMOR_LINUX_GENERADO}/changelog > ${VELMOR_LINUX_GENERADO}/changelog.gz
-  COMMAND gzip -9n -c ${CMAKE_CURRENT_LIST_DIR}/velmor.1 > ${VELMOR_LINUX_GENERADO}/velmor.1.gz
-  DEPENDS ${VELMOR_LINUX_GENERADO}/changelog ${CMAKE_CURRENT_LIST_DIR}/velmor.1
+  COMMAND gzip -9n -c ${VELMOR_LINUX_GENERADO}/velmor.1 > ${VELMOR_LINUX_GENERADO}/velmor.1.gz
+  DEPENDS ${VELMOR_LINUX_GENERADO}/changelog ${VELMOR_LINUX_GENERADO}/velmor.1
   COMMENT "Compressing the changelog and the manual page"
   VERBATIM)
 add_custom_target(velmor_documentacion ALL
@@ -62,7 +63,7 @@ install(FILES ${VELMOR_LINUX_GENERADO}/copyright ${VELMOR_LINUX_GENERADO}/change
 install(FILES ${VELMOR_LINUX_GENERADO}/velmor.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME velmor-escritorio)
+set(CPACK_PACKAGE_NAME ${VELMOR_NOMBRE_DEL_PAQUETE})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR Velmor)
 set(CPACK_PACKAGE_CONTACT ${VELMOR_MANTENEDOR})
@@ -76,7 +77,7 @@ string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "browser. The microphone, for dictation, is the only device it uses.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_PACKAGE_NAME velmor-escritorio)
+set(CPACK_DEBIAN_PACKAGE_NAME ${VELMOR_NOMBRE_DEL_PAQUETE})
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${VELMOR_MANTENEDOR})
 set(CPACK_DEBIAN_PACKAGE_SECTION web)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -11,18 +11,20 @@
 //   supports_multiple_windows  → false: the program refuses every new window
 #include <string>
 
+#include "config/ajustes.hpp"
 #include "shell/facultades/argumentos.hpp"
 #include "shell/facultades/estandar.hpp"
 #include "shell/nucleo.hpp"
 
-#if !defined(VELMOR_VERSION_DEL_SHELL) || !defined(VELMOR_FORMATO_DE_INSTALACION)
-#error "VELMOR_VERSION_DEL_SHELL and VELMOR_FORMATO_DE_INSTALACION must be defined by the build"
+#if !defined(VELMOR_FORMATO_DE_INSTALACION)
+#error "VELMOR_FORMATO_DE_INSTALACION must be defined by the build"
 #endif
 
 namespace velmor::shell {
 namespace {
 
-inline constexpr std::string_view version_del_shell = VELMOR_VERSION_DEL_SHELL;
+// The shell is part of this project and carries its version (config/ajustes.hpp).
+inline constexpr std::string_view version_del_shell = VELMOR_VERSION;
 // Set by the build that makes the package: the program never looks at the package manager's
 // files to find out how it was installed.
 // NOLINTNEXTLINE(readability-redundant-string-init): empty for a build tree
@@ -65,22 +67,22 @@ class FacultadDeLaAplicacion final : public Facultad {
     return Json::booleano(false);
   }
 
-  static const Comando<FacultadDeLaAplicacion> tabla_de_comandos[8];
-  static constexpr std::span<const Comando<FacultadDeLaAplicacion>> tabla = tabla_de_comandos;
+  static const TablaDeComandos<FacultadDeLaAplicacion, config::comandos::App> tabla;
 
   std::shared_ptr<const ContextoDeAplicacion> contexto_;
 };
 
-const Comando<FacultadDeLaAplicacion> FacultadDeLaAplicacion::tabla_de_comandos[8] = {
-    {"version", &FacultadDeLaAplicacion::version},
-    {"name", &FacultadDeLaAplicacion::nombre_del_producto},
-    {"shell_version", &FacultadDeLaAplicacion::version_del_shell_},
-    {"identifier", &FacultadDeLaAplicacion::identificador},
-    {"bundle_type", &FacultadDeLaAplicacion::tipo_de_paquete},
-    {"register_listener", &FacultadDeLaAplicacion::oyentes},
-    {"remove_listener", &FacultadDeLaAplicacion::oyentes},
-    {"supports_multiple_windows", &FacultadDeLaAplicacion::varias_ventanas},
-};
+using C = config::comandos::App;
+const TablaDeComandos<FacultadDeLaAplicacion, C> FacultadDeLaAplicacion::tabla = {{
+    {C::version, &FacultadDeLaAplicacion::version},
+    {C::name, &FacultadDeLaAplicacion::nombre_del_producto},
+    {C::shell_version, &FacultadDeLaAplicacion::version_del_shell_},
+    {C::identifier, &FacultadDeLaAplicacion::identificador},
+    {C::bundle_type, &FacultadDeLaAplicacion::tipo_de_paquete},
+    {C::register_listener, &FacultadDeLaAplicacion::oyentes},
+    {C::remove_listener, &FacultadDeLaAplicacion::oyentes},
+    {C::supports_multiple_windows, &FacultadDeLaAplicacion::varias_ventanas},
+}};
 
 }  // namespace
 

@@ -16,7 +16,7 @@ std::string Argumentos::error(std::string_view nombre, std::string_view que) con
   return mensaje;
 }
 
-expected<std::string, std::string> Argumentos::texto(std::string_view nombre) const {
+expected<std::string, Error> Argumentos::texto(std::string_view nombre) const {
   auto valor = json_.miembro(nombre);
   if (!valor)
     return unexpected(error(nombre, "a string is required"));
@@ -25,7 +25,7 @@ expected<std::string, std::string> Argumentos::texto(std::string_view nombre) co
   return valor->como_texto();
 }
 
-expected<std::optional<std::string>, std::string> Argumentos::texto_opcional(
+expected<std::optional<std::string>, Error> Argumentos::texto_opcional(
     std::string_view nombre) const {
   auto valor = json_.miembro(nombre);
   if (!valor || valor->es_nulo())
@@ -35,7 +35,7 @@ expected<std::optional<std::string>, std::string> Argumentos::texto_opcional(
   return std::optional<std::string>(valor->como_texto());
 }
 
-expected<bool, std::string> Argumentos::booleano(std::string_view nombre) const {
+expected<bool, Error> Argumentos::booleano(std::string_view nombre) const {
   auto valor = json_.miembro(nombre);
   if (!valor)
     return unexpected(error(nombre, "a boolean is required"));
@@ -44,8 +44,7 @@ expected<bool, std::string> Argumentos::booleano(std::string_view nombre) const 
   return valor->como_booleano();
 }
 
-expected<std::optional<bool>, std::string> Argumentos::booleano_opcional(
-    std::string_view nombre) const {
+expected<std::optional<bool>, Error> Argumentos::booleano_opcional(std::string_view nombre) const {
   auto valor = json_.miembro(nombre);
   if (!valor || valor->es_nulo())
     return std::optional<bool>();
@@ -54,7 +53,7 @@ expected<std::optional<bool>, std::string> Argumentos::booleano_opcional(
   return std::optional<bool>(valor->como_booleano());
 }
 
-expected<double, std::string> Argumentos::numero(std::string_view nombre) const {
+expected<double, Error> Argumentos::numero(std::string_view nombre) const {
   auto valor = json_.miembro(nombre);
   if (!valor)
     return unexpected(error(nombre, "a number is required"));
@@ -75,8 +74,8 @@ std::string fuera_de_rango(std::int64_t minimo, std::int64_t maximo) {
 
 }  // namespace
 
-expected<std::int64_t, std::string> Argumentos::entero(std::string_view nombre, std::int64_t minimo,
-                                                       std::int64_t maximo) const {
+expected<std::int64_t, Error> Argumentos::entero(std::string_view nombre, std::int64_t minimo,
+                                                 std::int64_t maximo) const {
   auto valor = json_.miembro(nombre);
   if (!valor)
     return unexpected(error(nombre, "an integer is required"));
@@ -87,7 +86,7 @@ expected<std::int64_t, std::string> Argumentos::entero(std::string_view nombre, 
   return *entero;
 }
 
-expected<std::optional<std::int64_t>, std::string> Argumentos::entero_opcional(
+expected<std::optional<std::int64_t>, Error> Argumentos::entero_opcional(
     std::string_view nombre, std::int64_t minimo, std::int64_t maximo) const {
   auto valor = json_.miembro(nombre);
   if (!valor || valor->es_nulo())
@@ -99,7 +98,7 @@ expected<std::optional<std::int64_t>, std::string> Argumentos::entero_opcional(
   return std::optional<std::int64_t>(*entero);
 }
 
-expected<std::vector<std::string>, std::string> Argumentos::lista_de_textos(
+expected<std::vector<std::string>, Error> Argumentos::lista_de_textos(
     std::string_view nombre) const {
   auto valor = json_.miembro(nombre);
   if (!valor || !valor->es_lista())
@@ -113,8 +112,9 @@ expected<std::vector<std::string>, std::string> Argumentos::lista_de_textos(
   return textos;
 }
 
-expected<std::vector<std::int64_t>, std::string> Argumentos::lista_de_enteros(
-    std::string_view nombre, std::int64_t minimo, std::int64_t maximo) const {
+expected<std::vector<std::int64_t>, Error> Argumentos::lista_de_enteros(std::string_view nombre,
+                                                                        std::int64_t minimo,
+                                                                        std::int64_t maximo) const {
   auto valor = json_.miembro(nombre);
   if (!valor || !valor->es_lista()) {
     return unexpected(error(nombre, "a list of integers was expected"));
@@ -138,17 +138,15 @@ ResultadoDeComando sin_sentido_aqui(const ContextoDeLlamada& llamada, std::strin
   return unexpected(std::move(mensaje));
 }
 
-expected<RegistroDeVentana*, std::string> ventana_de_la_llamada(const Argumentos& args,
-                                                                ContextoDeLlamada& llamada,
-                                                                std::string_view que) {
-  auto etiqueta = args.texto_opcional("label");
+expected<RegistroDeVentana*, Error> ventana_de_la_llamada(const Argumentos& args,
+                                                          ContextoDeLlamada& llamada,
+                                                          std::string_view que) {
+  VELMOR_TOMAR(etiqueta, args.texto_opcional("label"));
   if (!etiqueta)
-    return unexpected(etiqueta.error());
-  if (!*etiqueta)
     return &llamada.ventana;
-  RegistroDeVentana* registro = llamada.nucleo.ventana(**etiqueta);
+  RegistroDeVentana* registro = llamada.nucleo.ventana(*etiqueta);
   if (registro == nullptr || registro->liberada) {
-    return unexpected("there is no " + std::string(que) + " labelled `" + **etiqueta + "`");
+    return unexpected("there is no " + std::string(que) + " labelled `" + *etiqueta + "`");
   }
   return registro;
 }

@@ -8,11 +8,17 @@ namespace {
 using Fabrica = std::unique_ptr<Facultad> (*)();
 
 // Resources come before images and menus, which keep what they make in its table.
-constexpr std::array<Fabrica, 9> orden_de_registro = {
-    crear_facultad_de_rutas,      crear_facultad_de_eventos,       crear_facultad_de_ventanas,
-    crear_facultad_de_vistas_web, crear_facultad_de_la_aplicacion, crear_facultad_de_recursos,
-    crear_facultad_de_imagenes,   crear_facultad_de_menus,         crear_facultad_del_canal,
-};
+constexpr auto orden_de_registro = std::to_array<Fabrica>({
+    crear_facultad_de_rutas,
+    crear_facultad_de_eventos,
+    crear_facultad_de_ventanas,
+    crear_facultad_de_vistas_web,
+    crear_facultad_de_la_aplicacion,
+    crear_facultad_de_recursos,
+    crear_facultad_de_imagenes,
+    crear_facultad_de_menus,
+    crear_facultad_del_canal,
+});
 
 }  // namespace
 

@@ -75,23 +75,18 @@ class FacultadDeEventos final : public Facultad, public DestinoDeEventos {
   }
 
  private:
-  ResultadoDeComando nombre_de(const Argumentos& args, std::string& destino) {
-    auto evento = args.texto("event");
-    if (!evento)
-      return unexpected(evento.error());
-    if (!nombre_de_evento_valido(*evento)) {
+  static expected<std::string, Error> nombre_de(const Argumentos& args) {
+    VELMOR_TOMAR(evento, args.texto("event"));
+    if (!nombre_de_evento_valido(evento)) {
       return unexpected(args.error("event",
                                    "an event name of letters, digits, \"-\", \"/\", "
                                    "\":\" and \"_\" was expected"));
     }
-    destino = std::move(*evento);
-    return Json::nulo();
+    return evento;
   }
 
   ResultadoDeComando escuchar(const Argumentos& args, ContextoDeLlamada& llamada) {
-    std::string evento;
-    if (auto hecho = nombre_de(args, evento); !hecho)
-      return hecho;
+    VELMOR_TOMAR(evento, nombre_de(args));
     VELMOR_TOMAR(manejador, args.entero_opcional("handler", 0, INT32_MAX));
     if (!llamada.marco_principal) {
       return unexpected(std::string(llamada.comando) +
@@ -112,9 +107,7 @@ class FacultadDeEventos final : public Facultad, public DestinoDeEventos {
   }
 
   ResultadoDeComando dejar_de_escuchar(const Argumentos& args, ContextoDeLlamada& llamada) {
-    std::string evento;
-    if (auto hecho = nombre_de(args, evento); !hecho)
-      return hecho;
+    VELMOR_TOMAR(evento, nombre_de(args));
     VELMOR_TOMAR(id, args.entero("eventId", 1, INT64_MAX));
     const auto antes = suscripciones_.size();
     std::erase_if(suscripciones_, [&](const Suscripcion& s) {
@@ -127,9 +120,7 @@ class FacultadDeEventos final : public Facultad, public DestinoDeEventos {
   }
 
   ResultadoDeComando emitir(const Argumentos& args, ContextoDeLlamada&) {
-    std::string evento;
-    if (auto hecho = nombre_de(args, evento); !hecho)
-      return hecho;
+    VELMOR_TOMAR(evento, nombre_de(args));
     const Json carga = args.miembro("payload").value_or(Json::nulo());
     std::vector<std::string> ventanas;
     for (const auto& [etiqueta, registro] : nucleo_->ventanas())
@@ -140,9 +131,7 @@ class FacultadDeEventos final : public Facultad, public DestinoDeEventos {
   }
 
   ResultadoDeComando emitir_a(const Argumentos& args, ContextoDeLlamada&) {
-    std::string evento;
-    if (auto hecho = nombre_de(args, evento); !hecho)
-      return hecho;
+    VELMOR_TOMAR(evento, nombre_de(args));
     VELMOR_TOMAR(destino, args.texto("target"));
     const Json carga = args.miembro("payload").value_or(Json::nulo());
     entregar(evento, destino, carga);
@@ -164,20 +153,20 @@ class FacultadDeEventos final : public Facultad, public DestinoDeEventos {
     }
   }
 
-  static const Comando<FacultadDeEventos> tabla_de_comandos[4];
-  static constexpr std::span<const Comando<FacultadDeEventos>> tabla = tabla_de_comandos;
+  static const TablaDeComandos<FacultadDeEventos, config::comandos::Event> tabla;
 
   Nucleo* nucleo_ = nullptr;
   std::vector<Suscripcion> suscripciones_;
   std::int64_t siguiente_ = 1;
 };
 
-const Comando<FacultadDeEventos> FacultadDeEventos::tabla_de_comandos[4] = {
-    {"listen", &FacultadDeEventos::escuchar},
-    {"unlisten", &FacultadDeEventos::dejar_de_escuchar},
-    {"emit", &FacultadDeEventos::emitir},
-    {"emit_to", &FacultadDeEventos::emitir_a},
-};
+using C = config::comandos::Event;
+const TablaDeComandos<FacultadDeEventos, C> FacultadDeEventos::tabla = {{
+    {C::listen, &FacultadDeEventos::escuchar},
+    {C::unlisten, &FacultadDeEventos::dejar_de_escuchar},
+    {C::emit, &FacultadDeEventos::emitir},
+    {C::emit_to, &FacultadDeEventos::emitir_a},
+}};
 
 }  // namespace
 

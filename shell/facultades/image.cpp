@@ -12,6 +12,8 @@
 // before it is decoded, so neither a huge picture nor an unexpected format reaches a decoder.
 // A window's images share one byte budget (bytes_por_ventana); pixels travel as base64 text,
 // a third larger than the bytes, where a list would be one JSON value per byte.
+#include "shell/facultades/image.hpp"
+
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <sys/stat.h>
 
@@ -23,7 +25,6 @@
 
 #include "shell/facultades/argumentos.hpp"
 #include "shell/facultades/estandar.hpp"
-#include "shell/facultades/image.hpp"
 #include "shell/nucleo.hpp"
 
 namespace velmor::shell {
@@ -40,7 +41,7 @@ constexpr std::array<Formato, 2> formatos = {{
 }};
 
 // Whether the window has room for so many more bytes of pixels.
-using Presupuesto = std::function<expected<void, std::string>(std::uint64_t)>;
+using Presupuesto = std::function<expected<void, Error>(std::uint64_t)>;
 
 struct Medida {
   const Presupuesto* presupuesto = nullptr;
@@ -55,7 +56,7 @@ void al_conocer_tamano(GdkPixbufLoader* cargador, gint ancho, gint alto, gpointe
   if (ancho <= 0 || alto <= 0 || bytes > bytes_maximos_de_imagen) {
     medida->demasiado_grande = true;
   } else if (auto cabe = (*medida->presupuesto)(bytes); !cabe) {
-    medida->sin_sitio = std::move(cabe).error();
+    medida->sin_sitio = std::move(cabe).error().mensaje;
   } else {
     return;
   }
@@ -63,8 +64,8 @@ void al_conocer_tamano(GdkPixbufLoader* cargador, gint ancho, gint alto, gpointe
   gdk_pixbuf_loader_set_size(cargador, 0, 0);
 }
 
-expected<std::shared_ptr<Imagen>, std::string> decodificar(std::string_view bytes,
-                                                           const Presupuesto& presupuesto) {
+expected<std::shared_ptr<Imagen>, Error> decodificar(std::string_view bytes,
+                                                     const Presupuesto& presupuesto) {
   const Formato* formato = nullptr;
   for (const Formato& f : formatos) {
     if (bytes.starts_with(f.firma))
@@ -73,41 +74,33 @@ expected<std::shared_ptr<Imagen>, std::string> decodificar(std::string_view byte
   if (formato == nullptr)
     return unexpected(std::string("only PNG and JPEG images are read"));
 
-  GError* error = nullptr;
-  GdkPixbufLoader* cargador = gdk_pixbuf_loader_new_with_type(formato->tipo, &error);
+  // Declared before the loader, so that it outlives the loader's size handler.
+  Medida medida{&presupuesto};
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(GdkPixbufLoader) cargador = gdk_pixbuf_loader_new_with_type(formato->tipo, &error);
   if (cargador == nullptr) {
-    std::string mensaje = error != nullptr ? error->message : "no decoder";
-    g_clear_error(&error);
+    const std::string mensaje = error != nullptr ? error->message : "no decoder";
     return unexpected("the image cannot be decoded here: " + mensaje);
   }
-  Medida medida{&presupuesto};
   g_signal_connect(cargador, "size-prepared", G_CALLBACK(al_conocer_tamano), &medida);
+  g_autoptr(GError) error_al_escribir = nullptr;
   const bool escrito = gdk_pixbuf_loader_write(
-      cargador, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), &error);
-  g_clear_error(&error);
-  const bool cerrado = gdk_pixbuf_loader_close(cargador, &error);
-  std::string fallo = error != nullptr ? error->message : "";
-  g_clear_error(&error);
+      cargador, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), &error_al_escribir);
+  g_autoptr(GError) error_al_cerrar = nullptr;
+  const bool cerrado = gdk_pixbuf_loader_close(cargador, &error_al_cerrar);
+  const std::string fallo = error_al_cerrar != nullptr ? error_al_cerrar->message : "";
   GdkPixbuf* leido = gdk_pixbuf_loader_get_pixbuf(cargador);
   if (medida.demasiado_grande) {
-    g_object_unref(cargador);
     return unexpected("the image is larger than " + std::to_string(bytes_maximos_de_imagen) +
                       " bytes of pixels");
   }
-  if (!medida.sin_sitio.empty()) {
-    g_object_unref(cargador);
+  if (!medida.sin_sitio.empty())
     return unexpected(std::move(medida.sin_sitio));
-  }
-  if (!escrito || !cerrado || leido == nullptr) {
-    g_object_unref(cargador);
+  if (!escrito || !cerrado || leido == nullptr)
     return unexpected("the image is damaged" + (fallo.empty() ? "" : ": " + fallo));
-  }
-  GdkPixbuf* rgba = gdk_pixbuf_add_alpha(leido, FALSE, 0, 0, 0);
-  g_object_unref(cargador);
+  g_autoptr(GdkPixbuf) rgba = gdk_pixbuf_add_alpha(leido, FALSE, 0, 0, 0);
   if (rgba == nullptr || gdk_pixbuf_get_bits_per_sample(rgba) != 8 ||
       gdk_pixbuf_get_n_channels(rgba) != 4) {
-    if (rgba != nullptr)
-      g_object_unref(rgba);
     return unexpected(std::string("the image's pixels are in an unexpected layout"));
   }
   auto imagen = std::make_shared<Imagen>();
@@ -120,13 +113,12 @@ expected<std::shared_ptr<Imagen>, std::string> decodificar(std::string_view byte
   for (std::uint32_t y = 0; y < imagen->alto; ++y) {
     std::memcpy(imagen->rgba.data() + y * fila, pixeles + static_cast<std::size_t>(y) * paso, fila);
   }
-  g_object_unref(rgba);
   return imagen;
 }
 
 // Strict base64 (RFC 4648, padded, no line breaks): GLib's own decoder skips what it does not
 // know, so a mistyped text would become other pixels.
-expected<std::vector<std::uint8_t>, std::string> de_base64(const std::string& texto) {
+expected<std::vector<std::uint8_t>, Error> de_base64(const std::string& texto) {
   const auto es_del_alfabeto = [](char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
            c == '/';
@@ -170,10 +162,8 @@ class FacultadDeImagenes final : public Facultad {
   }
 
   ResultadoDeComando guardar(std::shared_ptr<Imagen> imagen, ContextoDeLlamada& llamada) {
-    auto id = recursos_->agregar(std::move(imagen), llamada.ventana.etiqueta);
-    if (!id)
-      return unexpected(id.error());
-    return numero_de_recurso(*id);
+    VELMOR_TOMAR(id, recursos_->agregar(std::move(imagen), llamada.ventana.etiqueta));
+    return numero_de_recurso(id);
   }
 
   ResultadoDeComando nueva(const Argumentos& args, ContextoDeLlamada& llamada) {
@@ -183,15 +173,14 @@ class FacultadDeImagenes final : public Facultad {
     if (bytes > bytes_maximos_de_imagen) {
       return unexpected(args.error("width", "the image would be too large"));
     }
-    if (auto cabe = recursos_->caben(llamada.ventana.etiqueta, bytes); !cabe)
-      return unexpected(std::move(cabe).error());
+    VELMOR_COMPROBAR(recursos_->caben(llamada.ventana.etiqueta, bytes));
     auto imagen = std::make_shared<Imagen>();
     imagen->ancho = static_cast<std::uint32_t>(ancho);
     imagen->alto = static_cast<std::uint32_t>(alto);
     if (const auto texto = args.miembro("rgba"); texto && texto->es_texto()) {
       auto decodificados = de_base64(texto->como_texto());
       if (!decodificados)
-        return unexpected(args.error("rgba", decodificados.error()));
+        return unexpected(args.error("rgba", decodificados.error().mensaje));
       imagen->rgba = std::move(*decodificados);
     } else {
       VELMOR_TOMAR(pixeles, args.lista_de_enteros("rgba", 0, 255));
@@ -208,10 +197,8 @@ class FacultadDeImagenes final : public Facultad {
   ResultadoDeComando de_bytes(const Argumentos& args, ContextoDeLlamada& llamada) {
     VELMOR_TOMAR(lista, args.lista_de_enteros("bytes", 0, 255));
     const std::string bytes(lista.begin(), lista.end());
-    auto imagen = decodificar(bytes, presupuesto(llamada));
-    if (!imagen)
-      return unexpected(imagen.error());
-    return guardar(std::move(*imagen), llamada);
+    VELMOR_TOMAR(imagen, decodificar(bytes, presupuesto(llamada)));
+    return guardar(std::move(imagen), llamada);
   }
 
   ResultadoDeComando de_ruta(const Argumentos& args, ContextoDeLlamada& llamada) {
@@ -224,7 +211,7 @@ class FacultadDeImagenes final : public Facultad {
     if (ruta.empty() || ruta.front() != '/' || ruta.find('\0') != std::string::npos) {
       return unexpected(args.error("path", "an absolute path was expected"));
     }
-    struct stat datos;
+    struct stat datos {};
     if (stat(ruta.c_str(), &datos) != 0 || !S_ISREG(datos.st_mode)) {
       return unexpected("there is no file " + ruta);
     }
@@ -241,21 +228,17 @@ class FacultadDeImagenes final : public Facultad {
       return unexpected(ruta + " is larger than " + std::to_string(bytes_maximos_de_fichero) +
                         " bytes");
     }
-    auto imagen = decodificar(std::string_view(contenido, largo), presupuesto(llamada));
-    if (!imagen)
-      return unexpected(imagen.error());
-    return guardar(std::move(*imagen), llamada);
+    VELMOR_TOMAR(imagen, decodificar(std::string_view(contenido, largo), presupuesto(llamada)));
+    return guardar(std::move(imagen), llamada);
   }
 
-  expected<std::shared_ptr<Imagen>, std::string> imagen_de(const Argumentos& args,
-                                                           ContextoDeLlamada& llamada) {
-    auto id = args.entero("rid", 1, UINT32_MAX);
-    if (!id)
-      return unexpected(id.error());
+  expected<std::shared_ptr<Imagen>, Error> imagen_de(const Argumentos& args,
+                                                     ContextoDeLlamada& llamada) {
+    VELMOR_TOMAR(id, args.entero("rid", 1, UINT32_MAX));
     auto imagen =
-        recursos_->buscar<Imagen>(static_cast<std::uint32_t>(*id), llamada.ventana.etiqueta);
+        recursos_->buscar<Imagen>(static_cast<std::uint32_t>(id), llamada.ventana.etiqueta);
     if (!imagen)
-      return unexpected("there is no image " + std::to_string(*id));
+      return unexpected("there is no image " + std::to_string(id));
     return imagen;
   }
 
@@ -271,17 +254,19 @@ class FacultadDeImagenes final : public Facultad {
         {{"width", Json::entero(imagen->ancho)}, {"height", Json::entero(imagen->alto)}});
   }
 
-  static const Comando<FacultadDeImagenes> tabla_de_comandos[5];
-  static constexpr std::span<const Comando<FacultadDeImagenes>> tabla = tabla_de_comandos;
+  static const TablaDeComandos<FacultadDeImagenes, config::comandos::Image> tabla;
 
   TablaDeRecursos* recursos_ = nullptr;
 };
 
-const Comando<FacultadDeImagenes> FacultadDeImagenes::tabla_de_comandos[5] = {
-    {"new", &FacultadDeImagenes::nueva},         {"from_bytes", &FacultadDeImagenes::de_bytes},
-    {"from_path", &FacultadDeImagenes::de_ruta}, {"rgba", &FacultadDeImagenes::pixeles},
-    {"size", &FacultadDeImagenes::tamano},
-};
+using C = config::comandos::Image;
+const TablaDeComandos<FacultadDeImagenes, C> FacultadDeImagenes::tabla = {{
+    {C::new_, &FacultadDeImagenes::nueva},
+    {C::from_bytes, &FacultadDeImagenes::de_bytes},
+    {C::from_path, &FacultadDeImagenes::de_ruta},
+    {C::rgba, &FacultadDeImagenes::pixeles},
+    {C::size, &FacultadDeImagenes::tamano},
+}};
 
 }  // namespace
 

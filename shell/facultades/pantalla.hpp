@@ -45,10 +45,10 @@ Punto posicion_en_la_ventana(GtkWidget* widget, GtkWindow* ventana);
 
 // The screen position of the window widget's origin (the top-left corner of what GTK draws as
 // the window, without shadows), or the reason why it is not known.
-expected<Punto, std::string> origen_de_la_ventana(GtkWindow* ventana);
+expected<Punto, Error> origen_de_la_ventana(GtkWindow* ventana);
 Marco marco_del_gestor(GtkWindow* ventana);
 
-expected<Punto, std::string> posicion_del_puntero(GdkDisplay* pantalla);
+expected<Punto, Error> posicion_del_puntero(GdkDisplay* pantalla);
 // What the window manager does with the window when asked. On X11 it is whatever manager
 // runs, asked through its EWMH hints; with none running, nothing maximises or minimises a
 // window. A Wayland compositor manages every window.
@@ -56,12 +56,12 @@ enum class Gestion : std::uint8_t { maximizar, minimizar };
 bool el_gestor_sabe(GtkWindow* ventana, Gestion que);
 
 // Whether the window manager keeps the window above the others.
-expected<bool, std::string> siempre_encima(GtkWindow* ventana);
+expected<bool, Error> siempre_encima(GtkWindow* ventana);
 
 // {"name", "position", "size", "workArea": {"position", "size"} | null, "scaleFactor"}.
 Json monitor_a_json(GdkMonitor* monitor);
 GdkMonitor* monitor_de_la_ventana(GtkWindow* ventana);
-expected<GdkMonitor*, std::string> monitor_principal(GdkDisplay* pantalla);
+expected<GdkMonitor*, Error> monitor_principal(GdkDisplay* pantalla);
 // The monitor whose physical rectangle holds the point, or nullptr.
 GdkMonitor* monitor_en(GdkDisplay* pantalla, Punto punto);
 Json monitores(GdkDisplay* pantalla);

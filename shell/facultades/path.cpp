@@ -207,23 +207,23 @@ class FacultadDeRutas final : public Facultad {
     return Json::booleano(rutas::es_absoluta(ruta));
   }
 
-  static const Comando<FacultadDeRutas> tabla_de_comandos[9];
-  static constexpr std::span<const Comando<FacultadDeRutas>> tabla = tabla_de_comandos;
+  static const TablaDeComandos<FacultadDeRutas, config::comandos::Path> tabla;
 
   std::string identificador_;
 };
 
-const Comando<FacultadDeRutas> FacultadDeRutas::tabla_de_comandos[9] = {
-    {"resolve_directory", &FacultadDeRutas::resolver_carpeta},
-    {"resolve_external_bin", &FacultadDeRutas::resolver_programa},
-    {"resolve", &FacultadDeRutas::resolver},
-    {"normalize", &FacultadDeRutas::normalizar},
-    {"join", &FacultadDeRutas::unir},
-    {"dirname", &FacultadDeRutas::carpeta},
-    {"extname", &FacultadDeRutas::extension},
-    {"basename", &FacultadDeRutas::nombre_base},
-    {"is_absolute", &FacultadDeRutas::es_absoluta},
-};
+using C = config::comandos::Path;
+const TablaDeComandos<FacultadDeRutas, C> FacultadDeRutas::tabla = {{
+    {C::resolve_directory, &FacultadDeRutas::resolver_carpeta},
+    {C::resolve_external_bin, &FacultadDeRutas::resolver_programa},
+    {C::resolve, &FacultadDeRutas::resolver},
+    {C::normalize, &FacultadDeRutas::normalizar},
+    {C::join, &FacultadDeRutas::unir},
+    {C::dirname, &FacultadDeRutas::carpeta},
+    {C::extname, &FacultadDeRutas::extension},
+    {C::basename, &FacultadDeRutas::nombre_base},
+    {C::is_absolute, &FacultadDeRutas::es_absoluta},
+}};
 }  // namespace
 
 std::unique_ptr<Facultad> crear_facultad_de_rutas() {

@@ -1,16 +1,16 @@
 // The resources facility: `close` drops a resource by number.
+#include "shell/facultades/resources.hpp"
+
 #include <algorithm>
 #include <string>
 
 #include "shell/facultades/argumentos.hpp"
 #include "shell/facultades/estandar.hpp"
-#include "shell/facultades/resources.hpp"
 #include "shell/nucleo.hpp"
 
 namespace velmor::shell {
 
-expected<void, std::string> TablaDeRecursos::caben(std::string_view ventana,
-                                                   std::uint64_t bytes) const {
+expected<void, Error> TablaDeRecursos::caben(std::string_view ventana, std::uint64_t bytes) const {
   const auto cuenta = bytes_por_ventana_.find(ventana);
   const std::uint64_t usados = cuenta == bytes_por_ventana_.end() ? 0 : *cuenta->second;
   if (bytes > bytes_por_ventana - std::min(usados, bytes_por_ventana)) {
@@ -22,8 +22,8 @@ expected<void, std::string> TablaDeRecursos::caben(std::string_view ventana,
   return {};
 }
 
-expected<std::uint32_t, std::string> TablaDeRecursos::agregar(std::shared_ptr<Recurso> recurso,
-                                                              std::string_view ventana) {
+expected<std::uint32_t, Error> TablaDeRecursos::agregar(std::shared_ptr<Recurso> recurso,
+                                                        std::string_view ventana) {
   auto cuenta = por_ventana_.find(ventana);
   if (cuenta == por_ventana_.end())
     cuenta = por_ventana_.emplace(std::string(ventana), 0).first;
@@ -32,8 +32,7 @@ expected<std::uint32_t, std::string> TablaDeRecursos::agregar(std::shared_ptr<Re
                       std::to_string(recursos_por_ventana) + " per window)");
   }
   const std::uint64_t bytes = recurso->bytes();
-  if (auto cabe = caben(ventana, bytes); !cabe)
-    return unexpected(std::move(cabe).error());
+  VELMOR_COMPROBAR(caben(ventana, bytes));
   auto& gastados = bytes_por_ventana_[std::string(ventana)];
   if (!gastados)
     gastados = std::make_shared<std::uint64_t>(0);
@@ -69,9 +68,10 @@ void TablaDeRecursos::quitar_de_la_ventana(std::string_view ventana) {
 
 ResultadoDeComando FacultadDeRecursos::invocar(std::string_view comando, const Json& argumentos,
                                                ContextoDeLlamada& llamada) {
-  if (comando != "close")
-    return Facultad::invocar(comando, argumentos, llamada);
-  const Argumentos args(argumentos, llamada.comando);
+  return despachar<FacultadDeRecursos>(*this, tabla_de_comandos, comando, argumentos, llamada);
+}
+
+ResultadoDeComando FacultadDeRecursos::cerrar(const Argumentos& args, ContextoDeLlamada& llamada) {
   VELMOR_TOMAR(id, args.entero("rid", 1, UINT32_MAX));
   if (!tabla_.buscar<Recurso>(static_cast<std::uint32_t>(id), llamada.ventana.etiqueta)) {
     return unexpected("there is no resource " + std::to_string(id));
@@ -79,6 +79,11 @@ ResultadoDeComando FacultadDeRecursos::invocar(std::string_view comando, const J
   tabla_.quitar(static_cast<std::uint32_t>(id));
   return Json::nulo();
 }
+
+const TablaDeComandos<FacultadDeRecursos, config::comandos::Resources>
+    FacultadDeRecursos::tabla_de_comandos = {{
+        {config::comandos::Resources::close, &FacultadDeRecursos::cerrar},
+    }};
 
 TablaDeRecursos& tabla_de_recursos(Nucleo& nucleo) {
   return static_cast<FacultadDeRecursos*>(nucleo.facultad(FacultadDeRecursos::nombre_de_facultad))

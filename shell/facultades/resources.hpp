@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "base/resultado.hpp"
+#include "config/catalogo.hpp"
 #include "shell/facultad.hpp"
+#include "shell/facultades/argumentos.hpp"
 
 namespace velmor::shell {
 
@@ -56,10 +58,10 @@ class TablaDeRecursos {
  public:
   // Refused when the window already holds recursos_por_ventana resources, or when the new one
   // would take its bytes past bytes_por_ventana.
-  expected<std::uint32_t, std::string> agregar(std::shared_ptr<Recurso> recurso,
-                                               std::string_view ventana);
+  expected<std::uint32_t, Error> agregar(std::shared_ptr<Recurso> recurso,
+                                         std::string_view ventana);
   // The same question for `bytes` more, asked before they are spent.
-  expected<void, std::string> caben(std::string_view ventana, std::uint64_t bytes) const;
+  expected<void, Error> caben(std::string_view ventana, std::uint64_t bytes) const;
   bool quitar(std::uint32_t id);
   void quitar_de_la_ventana(std::string_view ventana);
 
@@ -112,6 +114,10 @@ class FacultadDeRecursos final : public Facultad {
   TablaDeRecursos& tabla() { return tabla_; }
 
  private:
+  ResultadoDeComando cerrar(const Argumentos& args, ContextoDeLlamada& llamada);
+
+  static const TablaDeComandos<FacultadDeRecursos, config::comandos::Resources> tabla_de_comandos;
+
   TablaDeRecursos tabla_;
 };
 

@@ -26,8 +26,8 @@ class FacultadDeVistasWeb final : public Facultad {
   }
 
  private:
-  static expected<RegistroDeVentana*, std::string> destino(const Argumentos& args,
-                                                           ContextoDeLlamada& llamada) {
+  static expected<RegistroDeVentana*, Error> destino(const Argumentos& args,
+                                                     ContextoDeLlamada& llamada) {
     return ventana_de_la_llamada(args, llamada, "web view");
   }
 
@@ -43,34 +43,30 @@ class FacultadDeVistasWeb final : public Facultad {
   }
 
   ResultadoDeComando posicion(const Argumentos& args, ContextoDeLlamada& llamada) {
-    auto registro = destino(args, llamada);
-    if (!registro)
-      return unexpected(registro.error());
+    VELMOR_TOMAR(registro, destino(args, llamada));
     return pantalla::a_json(
-        pantalla::posicion_en_la_ventana(GTK_WIDGET((*registro)->vista), (*registro)->ventana));
+        pantalla::posicion_en_la_ventana(GTK_WIDGET(registro->vista), registro->ventana));
   }
 
   ResultadoDeComando tamano(const Argumentos& args, ContextoDeLlamada& llamada) {
-    auto registro = destino(args, llamada);
-    if (!registro)
-      return unexpected(registro.error());
-    return pantalla::a_json(pantalla::tamano_fisico(GTK_WIDGET((*registro)->vista)));
+    VELMOR_TOMAR(registro, destino(args, llamada));
+    return pantalla::a_json(pantalla::tamano_fisico(GTK_WIDGET(registro->vista)));
   }
 
   ResultadoDeComando herramientas(const Argumentos&, ContextoDeLlamada& llamada) {
     return sin_sentido_aqui(llamada, "the application carries no developer tools");
   }
 
-  static const Comando<FacultadDeVistasWeb> tabla_de_comandos[4];
-  static constexpr std::span<const Comando<FacultadDeVistasWeb>> tabla = tabla_de_comandos;
+  static const TablaDeComandos<FacultadDeVistasWeb, config::comandos::Webview> tabla;
 };
 
-const Comando<FacultadDeVistasWeb> FacultadDeVistasWeb::tabla_de_comandos[4] = {
-    {"get_all_webviews", &FacultadDeVistasWeb::todas},
-    {"webview_position", &FacultadDeVistasWeb::posicion},
-    {"webview_size", &FacultadDeVistasWeb::tamano},
-    {"internal_toggle_devtools", &FacultadDeVistasWeb::herramientas},
-};
+using C = config::comandos::Webview;
+const TablaDeComandos<FacultadDeVistasWeb, C> FacultadDeVistasWeb::tabla = {{
+    {C::get_all_webviews, &FacultadDeVistasWeb::todas},
+    {C::webview_position, &FacultadDeVistasWeb::posicion},
+    {C::webview_size, &FacultadDeVistasWeb::tamano},
+    {C::internal_toggle_devtools, &FacultadDeVistasWeb::herramientas},
+}};
 
 }  // namespace
 

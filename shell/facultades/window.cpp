@@ -48,18 +48,16 @@ class FacultadDeVentanas final : public Facultad {
   }
 
  private:
-  static expected<RegistroDeVentana*, std::string> destino(const Argumentos& args,
-                                                           ContextoDeLlamada& llamada) {
+  static expected<RegistroDeVentana*, Error> destino(const Argumentos& args,
+                                                     ContextoDeLlamada& llamada) {
     return ventana_de_la_llamada(args, llamada, "window");
   }
 
   template <class Pregunta>
   static ResultadoDeComando sobre(const Argumentos& args, ContextoDeLlamada& llamada,
                                   Pregunta pregunta) {
-    auto registro = destino(args, llamada);
-    if (!registro)
-      return unexpected(registro.error());
-    return pregunta(**registro);
+    VELMOR_TOMAR(registro, destino(args, llamada));
+    return pregunta(*registro);
   }
 
   static bool estado(RegistroDeVentana& r, GdkToplevelState bandera) {
@@ -85,22 +83,17 @@ class FacultadDeVentanas final : public Facultad {
 
   ResultadoDeComando posicion_interior(const Argumentos& args, ContextoDeLlamada& llamada) {
     return sobre(args, llamada, [](RegistroDeVentana& r) -> ResultadoDeComando {
-      auto origen = pantalla::origen_de_la_ventana(r.ventana);
-      if (!origen)
-        return unexpected(origen.error());
+      VELMOR_TOMAR(origen, pantalla::origen_de_la_ventana(r.ventana));
       const auto dentro = pantalla::posicion_en_la_ventana(GTK_WIDGET(r.vista), r.ventana);
-      return pantalla::a_json(pantalla::Punto{origen->x + dentro.x, origen->y + dentro.y});
+      return pantalla::a_json(pantalla::Punto{origen.x + dentro.x, origen.y + dentro.y});
     });
   }
 
   ResultadoDeComando posicion_exterior(const Argumentos& args, ContextoDeLlamada& llamada) {
     return sobre(args, llamada, [](RegistroDeVentana& r) -> ResultadoDeComando {
-      auto origen = pantalla::origen_de_la_ventana(r.ventana);
-      if (!origen)
-        return unexpected(origen.error());
+      VELMOR_TOMAR(origen, pantalla::origen_de_la_ventana(r.ventana));
       const auto marco = pantalla::marco_del_gestor(r.ventana);
-      return pantalla::a_json(
-          pantalla::Punto{origen->x - marco.izquierda, origen->y - marco.arriba});
+      return pantalla::a_json(pantalla::Punto{origen.x - marco.izquierda, origen.y - marco.arriba});
     });
   }
 
@@ -165,10 +158,9 @@ class FacultadDeVentanas final : public Facultad {
 
   ResultadoDeComando monitor_principal(const Argumentos& args, ContextoDeLlamada& llamada) {
     return sobre(args, llamada, [](RegistroDeVentana& r) -> ResultadoDeComando {
-      auto monitor = pantalla::monitor_principal(gtk_widget_get_display(GTK_WIDGET(r.ventana)));
-      if (!monitor)
-        return unexpected(monitor.error());
-      return pantalla::monitor_a_json(*monitor);
+      VELMOR_TOMAR(monitor,
+                   pantalla::monitor_principal(gtk_widget_get_display(GTK_WIDGET(r.ventana))));
+      return pantalla::monitor_a_json(monitor);
     });
   }
 
@@ -190,10 +182,9 @@ class FacultadDeVentanas final : public Facultad {
 
   ResultadoDeComando puntero(const Argumentos& args, ContextoDeLlamada& llamada) {
     return sobre(args, llamada, [](RegistroDeVentana& r) -> ResultadoDeComando {
-      auto punto = pantalla::posicion_del_puntero(gtk_widget_get_display(GTK_WIDGET(r.ventana)));
-      if (!punto)
-        return unexpected(punto.error());
-      return pantalla::a_json(*punto);
+      VELMOR_TOMAR(punto,
+                   pantalla::posicion_del_puntero(gtk_widget_get_display(GTK_WIDGET(r.ventana))));
+      return pantalla::a_json(punto);
     });
   }
 
@@ -201,23 +192,20 @@ class FacultadDeVentanas final : public Facultad {
     return sobre(args, llamada, [](RegistroDeVentana& r) -> ResultadoDeComando {
       GtkSettings* ajustes = gtk_widget_get_settings(GTK_WIDGET(r.ventana));
       gboolean oscuro = FALSE;
-      char* nombre = nullptr;
+      g_autofree char* nombre = nullptr;
       g_object_get(ajustes, "gtk-application-prefer-dark-theme", &oscuro, "gtk-theme-name", &nombre,
                    nullptr);
       // A theme's dark variant is named "<theme>-dark" or "<theme>:dark".
       const std::string_view tema = nombre == nullptr ? "" : nombre;
       const bool variante_oscura = tema.ends_with("-dark") || tema.ends_with(":dark");
-      g_free(nombre);
       return Json::texto(oscuro || variante_oscura ? "dark" : "light");
     });
   }
 
   ResultadoDeComando encima(const Argumentos& args, ContextoDeLlamada& llamada) {
     return sobre(args, llamada, [](RegistroDeVentana& r) -> ResultadoDeComando {
-      auto arriba = pantalla::siempre_encima(r.ventana);
-      if (!arriba)
-        return unexpected(arriba.error());
-      return Json::booleano(*arriba);
+      VELMOR_TOMAR(arriba, pantalla::siempre_encima(r.ventana));
+      return Json::booleano(arriba);
     });
   }
 
@@ -249,41 +237,41 @@ class FacultadDeVentanas final : public Facultad {
     });
   }
 
-  static const Comando<FacultadDeVentanas> tabla_de_comandos[28];
-  static constexpr std::span<const Comando<FacultadDeVentanas>> tabla = tabla_de_comandos;
+  static const TablaDeComandos<FacultadDeVentanas, config::comandos::Window> tabla;
 };
 
 using V = FacultadDeVentanas;
-const Comando<V> V::tabla_de_comandos[28] = {
-    {"get_all_windows", &V::todas},
-    {"scale_factor", &V::factor_de_escala},
-    {"inner_position", &V::posicion_interior},
-    {"outer_position", &V::posicion_exterior},
-    {"inner_size", &V::tamano_interior},
-    {"outer_size", &V::tamano_exterior},
-    {"is_fullscreen", &V::booleano<&V::pantalla_completa>},
-    {"is_minimized", &V::booleano<&V::minimizada>},
-    {"is_maximized", &V::booleano<&V::maximizada>},
-    {"is_focused", &V::booleano<&V::activa>},
-    {"is_decorated", &V::booleano<&V::decorada>},
-    {"is_resizable", &V::booleano<&V::redimensionable>},
-    {"is_maximizable", &V::booleano<&V::maximizable>},
-    {"is_minimizable", &V::booleano<&V::minimizable>},
-    {"is_closable", &V::booleano<&V::cerrable>},
-    {"is_visible", &V::booleano<&V::visible>},
-    {"is_enabled", &V::booleano<&V::habilitada>},
-    {"title", &V::titulo},
-    {"current_monitor", &V::monitor_actual},
-    {"primary_monitor", &V::monitor_principal},
-    {"monitor_from_point", &V::monitor_en_punto},
-    {"available_monitors", &V::monitores},
-    {"cursor_position", &V::puntero},
-    {"theme", &V::tema},
-    {"is_always_on_top", &V::encima},
-    {"activity_name", &V::actividad},
-    {"scene_identifier", &V::escena},
-    {"internal_toggle_maximize", &V::alternar_maximizado},
-};
+using C = config::comandos::Window;
+const TablaDeComandos<V, C> V::tabla = {{
+    {C::get_all_windows, &V::todas},
+    {C::scale_factor, &V::factor_de_escala},
+    {C::inner_position, &V::posicion_interior},
+    {C::outer_position, &V::posicion_exterior},
+    {C::inner_size, &V::tamano_interior},
+    {C::outer_size, &V::tamano_exterior},
+    {C::is_fullscreen, &V::booleano<&V::pantalla_completa>},
+    {C::is_minimized, &V::booleano<&V::minimizada>},
+    {C::is_maximized, &V::booleano<&V::maximizada>},
+    {C::is_focused, &V::booleano<&V::activa>},
+    {C::is_decorated, &V::booleano<&V::decorada>},
+    {C::is_resizable, &V::booleano<&V::redimensionable>},
+    {C::is_maximizable, &V::booleano<&V::maximizable>},
+    {C::is_minimizable, &V::booleano<&V::minimizable>},
+    {C::is_closable, &V::booleano<&V::cerrable>},
+    {C::is_visible, &V::booleano<&V::visible>},
+    {C::is_enabled, &V::booleano<&V::habilitada>},
+    {C::title, &V::titulo},
+    {C::current_monitor, &V::monitor_actual},
+    {C::primary_monitor, &V::monitor_principal},
+    {C::monitor_from_point, &V::monitor_en_punto},
+    {C::available_monitors, &V::monitores},
+    {C::cursor_position, &V::puntero},
+    {C::theme, &V::tema},
+    {C::is_always_on_top, &V::encima},
+    {C::activity_name, &V::actividad},
+    {C::scene_identifier, &V::escena},
+    {C::internal_toggle_maximize, &V::alternar_maximizado},
+}};
 
 }  // namespace
 

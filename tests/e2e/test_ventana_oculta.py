@@ -4,7 +4,6 @@ must then see itself hidden, as WebKit shows a minimized window's page, so that 
 animations stop, and visible again when the user comes back, with the keyboard still in the
 page."""
 
-import time
 import unittest
 
 import velmor_e2e
@@ -17,8 +16,23 @@ PAGINA = (
     "document.addEventListener('visibilitychange',"
     "  () => informar({visibilidad: document.visibilityState}));"
     "addEventListener('keydown', (e) => informar({tecla: e.key}));"
-    "addEventListener('load', () => informar({cargada: document.visibilityState}));"
+    "let n = 0;"
+    "addEventListener('focus', () => informar({foco: true, n: ++n}));"
+    "addEventListener('blur', () => informar({foco: false, n: ++n}));"
+    "addEventListener('load', () => informar("
+    "  {cargada: document.visibilityState, foco: document.hasFocus(), n: ++n}));"
     "</script></body></html>")
+
+
+def esperar_el_foco(servidor):
+    """Waits until the page's latest word on its focus says it has it. Keys sent before that go
+    to whichever window the X server still has focused, and never reach the page. Reports
+    travel as separate requests, so their order is the page's count, not their arrival."""
+    def enfocada():
+        ultimo = max((i.datos for i in servidor.informes() if "foco" in i.datos),
+                     key=lambda d: d["n"], default=None)
+        return ultimo is not None and ultimo["foco"]
+    velmor_e2e.esperar_hasta(enfocada, que="que la página tenga el foco")
 
 
 class VentanaOculta(unittest.TestCase):
@@ -31,7 +45,7 @@ class VentanaOculta(unittest.TestCase):
             self.assertEqual(cargada["cargada"], "visible")
             ventana = e.ventana("Velmor", pid=velmor.pid)
             ventana.enfocar()
-            time.sleep(0.5)  # GTK hears of the focus before the key is sent
+            esperar_el_foco(e.servidor)
             ventana.teclas("a")
             e.servidor.esperar_informe(lambda d: d.get("tecla") == "a")
 
@@ -44,7 +58,7 @@ class VentanaOculta(unittest.TestCase):
             e.servidor.esperar_informe(lambda d: d.get("visibilidad") == "visible", desde=desde)
             self.assertTrue(ventana.existe())
             ventana.enfocar()
-            time.sleep(0.5)
+            esperar_el_foco(e.servidor)
             ventana.teclas("b")
             e.servidor.esperar_informe(lambda d: d.get("tecla") == "b", desde=desde)
             self.assertTrue(velmor.vivo())

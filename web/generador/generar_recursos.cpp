@@ -34,6 +34,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using velmor::Error;
 using velmor::expected;
 using velmor::unexpected;
 
@@ -52,7 +53,7 @@ struct Archivo {
   std::vector<std::string> digests_de_scripts;
 };
 
-expected<Opciones, std::string> leer_opciones(int argc, char** argv) {
+expected<Opciones, Error> leer_opciones(int argc, char** argv) {
   Opciones opciones;
   for (int i = 1; i < argc; ++i) {
     const std::string_view opcion = argv[i];
@@ -197,17 +198,14 @@ std::size_t buscar_cierre(std::string_view texto, std::size_t desde, std::string
 }
 
 std::string digest_sha256(std::string_view texto) {
-  GChecksum* suma = g_checksum_new(G_CHECKSUM_SHA256);
+  g_autoptr(GChecksum) suma = g_checksum_new(G_CHECKSUM_SHA256);
   g_checksum_update(suma, reinterpret_cast<const guchar*>(texto.data()),
                     static_cast<gssize>(texto.size()));
   guint8 digest[32];
   gsize longitud = sizeof digest;
   g_checksum_get_digest(suma, digest, &longitud);
-  g_checksum_free(suma);
-  gchar* base64 = g_base64_encode(digest, longitud);
-  std::string fuente = std::string("'sha256-") + base64 + "'";
-  g_free(base64);
-  return fuente;
+  g_autofree gchar* base64 = g_base64_encode(digest, longitud);
+  return std::string("'sha256-") + base64 + "'";
 }
 
 // Walks the document as an HTML tokenizer would at the level that matters here: comments are
@@ -258,7 +256,7 @@ void preparar_html(Archivo& archivo) {
 
 // The streaming encoder, not the one-shot call: the one-shot call writes an empty file as a
 // stream with a 16-bit window, and every stored stream should declare the same 22-bit window.
-expected<std::vector<std::uint8_t>, std::string> comprimir(const Archivo& archivo) {
+expected<std::vector<std::uint8_t>, Error> comprimir(const Archivo& archivo) {
   const auto fallo = [&] { return unexpected("Brotli compression failed for " + archivo.clave); };
   BrotliEncoderState* estado = BrotliEncoderCreateInstance(nullptr, nullptr, nullptr);
   if (estado == nullptr)
@@ -285,7 +283,7 @@ expected<std::vector<std::uint8_t>, std::string> comprimir(const Archivo& archiv
   return salida;
 }
 
-expected<std::vector<Archivo>, std::string> leer_carpeta(const Opciones& opciones) {
+expected<std::vector<Archivo>, Error> leer_carpeta(const Opciones& opciones) {
   std::error_code error;
   if (!fs::is_directory(opciones.carpeta, error)) {
     return unexpected("not a folder: " + opciones.carpeta.string());
@@ -368,7 +366,7 @@ std::optional<HashPerfecto> intentar_hash(const std::vector<Archivo>& archivos,
   return hash;
 }
 
-expected<HashPerfecto, std::string> construir_hash(const std::vector<Archivo>& archivos) {
+expected<HashPerfecto, Error> construir_hash(const std::vector<Archivo>& archivos) {
   if (archivos.empty())
     return HashPerfecto{};
   const std::size_t n = archivos.size();
@@ -475,7 +473,7 @@ std::string generar_fuente(const Opciones& opciones, const std::vector<Archivo>&
   return s.str();
 }
 
-expected<void, std::string> escribir_si_cambia(const std::string& ruta, const std::string& texto) {
+expected<void, Error> escribir_si_cambia(const std::string& ruta, const std::string& texto) {
   {
     std::ifstream actual(ruta, std::ios::binary);
     if (actual) {
@@ -498,30 +496,20 @@ expected<void, std::string> escribir_si_cambia(const std::string& ruta, const st
   return {};
 }
 
-expected<void, std::string> generar(int argc, char** argv) {
-  auto opciones = leer_opciones(argc, argv);
-  if (!opciones)
-    return unexpected(opciones.error());
-  auto archivos = leer_carpeta(*opciones);
-  if (!archivos)
-    return unexpected(archivos.error());
-  for (auto& archivo : *archivos) {
+expected<void, Error> generar(int argc, char** argv) {
+  VELMOR_TOMAR(opciones, leer_opciones(argc, argv));
+  VELMOR_TOMAR(archivos, leer_carpeta(opciones));
+  for (auto& archivo : archivos) {
     if (archivo.clave.ends_with(".html")) {
-      archivo.contenido = sustituir_definiciones(archivo.contenido, *opciones);
+      archivo.contenido = sustituir_definiciones(archivo.contenido, opciones);
       preparar_html(archivo);
     }
-    auto brotli = comprimir(archivo);
-    if (!brotli)
-      return unexpected(brotli.error());
-    archivo.brotli = std::move(*brotli);
+    VELMOR_TOMAR(brotli, comprimir(archivo));
+    archivo.brotli = std::move(brotli);
   }
-  auto hash = construir_hash(*archivos);
-  if (!hash)
-    return unexpected(hash.error());
-  auto escrito = escribir_si_cambia(opciones->salida + ".hpp", generar_cabecera(*opciones));
-  if (!escrito)
-    return escrito;
-  return escribir_si_cambia(opciones->salida + ".cpp", generar_fuente(*opciones, *archivos, *hash));
+  VELMOR_TOMAR(hash, construir_hash(archivos));
+  VELMOR_COMPROBAR(escribir_si_cambia(opciones.salida + ".hpp", generar_cabecera(opciones)));
+  return escribir_si_cambia(opciones.salida + ".cpp", generar_fuente(opciones, archivos, hash));
 }
 
 }  // namespace
@@ -529,7 +517,7 @@ expected<void, std::string> generar(int argc, char** argv) {
 int main(int argc, char** argv) {
   const auto resultado = generar(argc, argv);
   if (!resultado) {
-    std::fprintf(stderr, "velmor_generar_recursos: %s\n", resultado.error().c_str());
+    std::fprintf(stderr, "velmor_generar_recursos: %s\n", resultado.error().mensaje.c_str());
     return 1;
   }
   return 0;

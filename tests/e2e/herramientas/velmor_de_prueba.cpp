@@ -15,9 +15,9 @@
 #include <string_view>
 
 #include "paginas_de_prueba.hpp"
+#include "programa/arranque.hpp"
 #include "shell/json.hpp"
 #include "shell/nucleo.hpp"
-#include "programa/arranque.hpp"
 
 namespace {
 

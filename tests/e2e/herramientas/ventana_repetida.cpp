@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "desktop/por_defecto.hpp"
-#include "shell/abridor.hpp"
 #include "programa/arranque.hpp"
 #include "programa/contexto_compilado.hpp"
+#include "shell/abridor.hpp"
 
 int main() {
   velmor::shell::Constructor constructor = velmor::desktop::constructor_por_defecto();

@@ -4,6 +4,8 @@
 #include <webkit/webkit.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace velmor::desktop {
 namespace {
@@ -13,8 +15,11 @@ namespace {
 TEST(AjustesDeLaVistaWeb, CadaFilaEsUnAjusteBooleanoDeWebKit) {
   // The class alone: a WebKitSettings instance would ask the display about GL.
   auto* clase = static_cast<GObjectClass*>(g_type_class_ref(WEBKIT_TYPE_SETTINGS));
-  for (const AjusteDeVista& ajuste : ajustes_de_la_vista_web) {
-    const std::string propiedad(ajuste.propiedad);
+  std::vector<std::string_view> propiedades{propiedad_de_ficheros_locales};
+  for (const AjusteDeVista& ajuste : ajustes_de_la_vista_web)
+    propiedades.push_back(ajuste.propiedad);
+  for (const std::string_view nombre : propiedades) {
+    const std::string propiedad(nombre);
     SCOPED_TRACE(propiedad);
     GParamSpec* especificacion = g_object_class_find_property(clase, propiedad.c_str());
     ASSERT_NE(especificacion, nullptr);

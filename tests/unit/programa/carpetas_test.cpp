@@ -43,7 +43,7 @@ TEST_F(Carpetas, LasQueFaltanSeCreanConTodoLoQueHayEncima) {
   const fs::path datos = raiz_ / "share" / "app";
   const fs::path cache = raiz_ / "cache" / "app";
   auto listas = preparar_carpetas(datos, cache);
-  ASSERT_TRUE(listas) << listas.error();
+  ASSERT_TRUE(listas) << listas.error().mensaje;
   EXPECT_EQ(listas->modo, shell::ModoDeDatos::persistente);
   EXPECT_TRUE(listas->apartados.empty());
   EXPECT_TRUE(fs::is_directory(datos));
@@ -86,8 +86,9 @@ TEST_F(Carpetas, LoQueNoPuedeSerUnaCarpetaEsUnErrorConSuMotivo) {
       auto listas =
           es_la_de_datos ? preparar_carpetas(carpeta, otra) : preparar_carpetas(otra, carpeta);
       ASSERT_FALSE(listas);
-      EXPECT_EQ(listas.error().rfind(carpeta.string(), 0), 0U) << listas.error();
-      EXPECT_NE(listas.error().find(caso.motivo), std::string::npos) << listas.error();
+      EXPECT_EQ(listas.error().mensaje.rfind(carpeta.string(), 0), 0U) << listas.error().mensaje;
+      EXPECT_NE(listas.error().mensaje.find(caso.motivo), std::string::npos)
+          << listas.error().mensaje;
     }
   }
 }
@@ -101,7 +102,7 @@ TEST_F(Carpetas, UnaCarpetaQueNoSePuedeEscribirDejaTrabajarEnMemoria) {
   fs::permissions(datos, fs::perms::owner_read | fs::perms::owner_exec);
   auto listas = preparar_carpetas(datos, raiz_ / "cache");
   fs::permissions(datos, fs::perms::owner_all);
-  ASSERT_TRUE(listas) << listas.error();
+  ASSERT_TRUE(listas) << listas.error().mensaje;
   EXPECT_EQ(listas->modo, shell::ModoDeDatos::en_memoria);
   // Nothing is moved in a folder the program may not write.
   EXPECT_TRUE(listas->apartados.empty());
@@ -121,7 +122,7 @@ TEST_F(Carpetas, LosAlmacenesDanadosSeApartanConSusDiariosYLosSanosSeQuedan) {
   escribir(datos / "cookies.sqlite.danado", "de antes");
 
   auto listas = preparar_carpetas(datos, raiz_ / "cache");
-  ASSERT_TRUE(listas) << listas.error();
+  ASSERT_TRUE(listas) << listas.error().mensaje;
   std::vector<fs::path> apartados = listas->apartados;
   std::sort(apartados.begin(), apartados.end());
   EXPECT_EQ(apartados, (std::vector<fs::path>{datos / "cookies.sqlite.danado.2",

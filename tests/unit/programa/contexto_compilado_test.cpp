@@ -11,11 +11,13 @@ namespace {
 
 TEST(Contexto, CarriesTheCompiledInIdentityIconAndPages) {
   auto contexto = producir_contexto();
-  ASSERT_TRUE(contexto.has_value()) << contexto.error();
+  ASSERT_TRUE(contexto.has_value()) << contexto.error().mensaje;
   const shell::ContextoDeAplicacion& c = **contexto;
   EXPECT_EQ(c.identidad.nombre, "Velmor");
   EXPECT_EQ(c.identidad.version.texto, "1.0.0");
   EXPECT_EQ(c.identidad.version.mayor, 1U);
+  EXPECT_EQ(c.identidad.version.menor, 0U);
+  EXPECT_EQ(c.identidad.version.parche, 0U);
   EXPECT_EQ(c.ajustes.identificador, "app.velmor.escritorio");
   EXPECT_EQ(c.icono_de_ventana.ancho, 32U);
   EXPECT_EQ(c.icono_de_ventana.alto, 32U);
@@ -28,17 +30,13 @@ TEST(Contexto, CarriesTheCompiledInIdentityIconAndPages) {
   EXPECT_EQ(pagina.estado, 200);
   EXPECT_NE(pagina.cuerpo.find("Abriendo Velmor"), std::string::npos);
   EXPECT_NE(pagina.cuerpo.find("https://velmor.app/"), std::string::npos);
-}
-
-TEST(Contexto, AVersionThatIsNotSemanticFailsWithItsOwnMessage) {
-  for (const char* mala : {"1.0", "1.0.0.0", "01.0.0", "1.0.0-", "v1.0.0", ""}) {
-    auto identidad = config::identidad_del_paquete(mala);
-    ASSERT_FALSE(identidad.has_value()) << mala;
-    EXPECT_EQ(identidad.error(), std::string("invalid semantic version: ") + mala);
+  // The settings reach the server: the page's policy gains its per-response nonce.
+  std::string politica;
+  for (const auto& [nombre, valor] : pagina.cabeceras) {
+    if (nombre == "Content-Security-Policy")
+      politica = valor;
   }
-  for (const char* buena : {"1.0.0", "0.0.1", "10.20.30", "1.0.0-rc.1+build.5"}) {
-    EXPECT_TRUE(config::identidad_del_paquete(buena).has_value()) << buena;
-  }
+  EXPECT_NE(politica.find("'nonce-"), std::string::npos) << politica;
 }
 
 }  // namespace

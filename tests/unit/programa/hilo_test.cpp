@@ -29,7 +29,7 @@ TEST(HiloConPila, ReportsTheSystemErrorWhenTheThreadCannotBeCreated) {
   // No machine can map a stack this large, so creating the thread must fail.
   auto hecho = en_hilo_con_pila(std::size_t{1} << 60, [&] { ejecutado = true; });
   ASSERT_FALSE(hecho.has_value());
-  EXPECT_FALSE(hecho.error().empty());
+  EXPECT_FALSE(hecho.error().mensaje.empty());
   EXPECT_FALSE(ejecutado);
 }
 

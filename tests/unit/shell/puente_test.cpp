@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "config/ajustes.hpp"
 #include "config/capacidades.hpp"
 #include "shell/json.hpp"
 #include "shell/nucleo.hpp"
@@ -17,14 +19,14 @@ namespace {
 
 TEST(MensajeDelPuente, UnaLlamadaBienFormadaDaSuNombreYSusArgumentos) {
   auto m = leer_mensaje(R"({"id":7,"cmd":"plugin:path|join","args":{"paths":["a","b"]}})");
-  ASSERT_TRUE(m) << m.error();
+  ASSERT_TRUE(m) << m.error().mensaje;
   EXPECT_EQ(m->comando, "plugin:path|join");
   ASSERT_TRUE(m->argumentos.miembro("paths"));
   EXPECT_EQ(m->argumentos.miembro("paths")->tamano_de_lista(), 2u);
 
   // Without args the call has an empty object; other members are the page's own business.
   auto sin = leer_mensaje(R"({"cmd":"plugin:app|version","origen":"velmor://localhost"})");
-  ASSERT_TRUE(sin) << sin.error();
+  ASSERT_TRUE(sin) << sin.error().mensaje;
   EXPECT_TRUE(sin->argumentos.es_objeto());
   EXPECT_EQ(sin->argumentos.serializar(), "{}");
 }
@@ -74,7 +76,8 @@ TEST(MensajeDelPuente, LasFormasEquivocadasSeRechazanConSuMotivo) {
   for (const auto& [texto, motivo] : casos) {
     auto m = leer_mensaje(texto);
     ASSERT_FALSE(m) << texto;
-    EXPECT_NE(m.error().find(motivo), std::string::npos) << texto << " → " << m.error();
+    EXPECT_NE(m.error().mensaje.find(motivo), std::string::npos)
+        << texto << " → " << m.error().mensaje;
   }
 }
 
@@ -84,13 +87,13 @@ TEST(MensajeDelPuente, UnTextoDemasiadoGrandeOProfundoNoLlegaAlLector) {
   grande += "\"]}}";
   auto m = leer_mensaje(grande);
   ASSERT_FALSE(m);
-  EXPECT_EQ(m.error(), "the call is larger than 1048576 bytes");
+  EXPECT_EQ(m.error().mensaje, "the call is larger than 1048576 bytes");
 
   // Just under the limit, nothing but brackets: refused by depth, without recursing into it.
   const std::string profundo(tamano_maximo_de_llamada - 8, '[');
   auto p = leer_mensaje(profundo);
   ASSERT_FALSE(p);
-  EXPECT_NE(p.error().find("nests deeper than 64"), std::string::npos) << p.error();
+  EXPECT_NE(p.error().mensaje.find("nests deeper than 64"), std::string::npos) << p.error().mensaje;
 
   // Brackets inside strings are text, not depth.
   std::string en_texto = R"({"cmd":"plugin:path|join","args":{"paths":[")";
@@ -150,7 +153,7 @@ TEST(Json, LoQueSeLeeEsExactoOSeRechaza) {
       EXPECT_FALSE(leido) << c.texto << " → " << leido->serializar();
       continue;
     }
-    ASSERT_TRUE(leido) << c.texto << " → " << leido.error();
+    ASSERT_TRUE(leido) << c.texto << " → " << leido.error().mensaje;
     EXPECT_EQ(leido->serializar(), c.escrito) << c.texto;
   }
   const auto n = [](const char* texto) { return leer_json(texto)->como_entero(); };
@@ -175,7 +178,7 @@ TEST(Json, LoQueSeDevuelveEsJsonAunqueElValorNoLoSea) {
   const std::string escrito = Json::texto(raro).serializar();
   EXPECT_EQ(escrito, R"("a\"b\\c\n\u0001\u2028\u2029")");
   auto vuelta = leer_json(escrito);
-  ASSERT_TRUE(vuelta) << vuelta.error();
+  ASSERT_TRUE(vuelta) << vuelta.error().mensaje;
   EXPECT_EQ(vuelta->como_texto(), raro);
   // Text that is not UTF-8 (a file name, say) is written with U+FFFD for its bad bytes.
   const std::string roto = Json::lista({Json::texto("a\xff\xc3")}).serializar();
@@ -245,7 +248,7 @@ TEST(ClasificarLlamada, SoloElOrigenPrivadoConSuPropiaDireccionEsLocal) {
 // call nothing, the launch page itself can, and the channel command passes for both.
 TEST(ClasificarLlamada, DecideConLaTablaReal) {
   auto capacidades = config::producir_capacidades();
-  ASSERT_TRUE(capacidades) << capacidades.error();
+  ASSERT_TRUE(capacidades) << capacidades.error().mensaje;
   const auto registrada = [](std::string_view f) { return f != "tray"; };
   const auto decidir = [&](std::string_view nombre, const config::Origen& origen) {
     const auto d = capacidades->decidir_llamada(nombre, "main", "main", origen, registrada);
@@ -303,6 +306,65 @@ TEST(ClasificarLlamada, UnMarcoPrivadoDentroDeUnaPaginaRemotaEsRemoto) {
   ventana.principal_es_local = false;
   EXPECT_EQ(clasificar_en_la_ventana(ventana, hijo).tipo, remoto);
   EXPECT_EQ(clasificar_en_la_ventana(ventana, principal).tipo, local);
+}
+
+// The shell's world gets its values as one JSON object in place of the marker, and each setting
+// of the bridge adds its script or leaves it out.
+TEST(GuionesDelPuente, LosAjustesDecidenQueGuionesVanYConQueValores) {
+  const auto base = config::ajustes_compilados();
+  const auto compilados = guiones_del_puente(base);
+  ASSERT_EQ(compilados.size(), 3u);
+  EXPECT_NE(compilados[0].texto.find("__velmor_invocar"), std::string_view::npos);
+  EXPECT_EQ(compilados[0].marcos, MarcosDelGuion::todos);
+  EXPECT_EQ(compilados[0].mundo, MundoDelGuion::pagina);
+  EXPECT_NE(compilados[1].texto.find("window.print"), std::string_view::npos);
+  EXPECT_EQ(compilados[1].marcos, MarcosDelGuion::principal);
+  EXPECT_EQ(compilados[1].mundo, MundoDelGuion::pagina);
+  const std::string_view mundo = compilados[2].texto;
+  EXPECT_EQ(compilados[2].marcos, MarcosDelGuion::todos);
+  EXPECT_EQ(compilados[2].mundo, MundoDelGuion::shell);
+  EXPECT_EQ(mundo.find("VALORES_DEL_SHELL"), std::string_view::npos);
+  EXPECT_EQ(mundo.data()[mundo.size()], '\0');
+  const auto inicio = mundo.rfind("})(");
+  const auto fin = mundo.rfind(");");
+  ASSERT_NE(inicio, std::string_view::npos);
+  ASSERT_NE(fin, std::string_view::npos);
+  auto valores = leer_json(mundo.substr(inicio + 3, fin - inicio - 3));
+  ASSERT_TRUE(valores) << valores.error().mensaje;
+  EXPECT_EQ(valores->miembro("canal")->como_texto(), canal_del_puente);
+  EXPECT_EQ(valores->miembro("limite")->como_entero(),
+            static_cast<std::int64_t>(tamano_maximo_de_llamada));
+  EXPECT_EQ(valores->miembro("origenPrivado")->como_texto(), config::origen_privado);
+  EXPECT_EQ(valores->miembro("comandoDelCanal")->como_texto(), config::comando_de_datos_del_canal);
+  EXPECT_NE(valores->miembro("mensajeDeTamano")->como_texto().find("1048576 bytes"),
+            std::string::npos);
+
+  using enum config::Interruptor;
+  struct Caso {
+    config::Interruptor objeto_global;
+    config::Interruptor congelar;
+    std::vector<std::string_view> anadidos;  // what each added script holds, in order
+  };
+  const Caso casos[] = {
+      {encendido, apagado, {"'__VELMOR__'"}},
+      {apagado, encendido, {"Object.freeze(Object.prototype)"}},
+      {encendido, encendido, {"'__VELMOR__'", "Object.freeze(Object.prototype)"}},
+  };
+  for (const auto& caso : casos) {
+    auto ajustes = base;
+    ajustes.objeto_global_en_las_paginas = caso.objeto_global;
+    ajustes.congelar_prototipos = caso.congelar;
+    const auto guiones = guiones_del_puente(ajustes);
+    ASSERT_EQ(guiones.size(), 3 + caso.anadidos.size());
+    for (std::size_t i = 0; i < 3; ++i)
+      EXPECT_EQ(guiones[i].texto.data(), compilados[i].texto.data());
+    for (std::size_t i = 0; i < caso.anadidos.size(); ++i) {
+      const auto& guion = guiones[3 + i];
+      EXPECT_NE(guion.texto.find(caso.anadidos[i]), std::string_view::npos) << caso.anadidos[i];
+      EXPECT_EQ(guion.marcos, MarcosDelGuion::todos);
+      EXPECT_EQ(guion.mundo, MundoDelGuion::pagina);
+    }
+  }
 }
 
 }  // namespace

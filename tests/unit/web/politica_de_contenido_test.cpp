@@ -189,5 +189,20 @@ TEST(Politica, SinAzarLaPaginaEsUn500YLoDemasSeSirve) {
   EXPECT_EQ(responder(origen + "/sub", sin_marcadores, azar).estado, 200);
 }
 
+// Taken as written, the policy is the header as configured and every page goes out as stored,
+// placeholders included: no nonce is made, so no random bytes are needed.
+TEST(Politica, TalCualLaCabeceraEsLaPoliticaConfiguradaYElHtmlElGuardado) {
+  AleatorioQueFalla azar;
+  const Servidor servidor{prueba::recursos_embebidos, prueba::hashes_csp,
+                          config::texto_de_la_politica(), config::ProcesadoDeLaPolitica::tal_cual};
+  const auto pagina = responder(origen + "/index.html", servidor, azar);
+  ASSERT_EQ(pagina.estado, 200);
+  EXPECT_EQ(cabecera(pagina, "Content-Security-Policy"), config::texto_de_la_politica());
+  EXPECT_EQ(pagina.cuerpo, leer_recurso(prueba::recursos_embebidos, "/index.html"));
+  EXPECT_NE(pagina.cuerpo.find(marcador_nonce_estilo), std::string::npos);
+  EXPECT_FALSE(
+      cabecera(responder(origen + "/vacio.txt", servidor, azar), "Content-Security-Policy"));
+}
+
 }  // namespace
 }  // namespace velmor::web
