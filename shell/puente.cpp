@@ -20,10 +20,18 @@ const std::string mensaje_de_tamano =
 // The shell's values go into its world's script as one JSON object, which is a JavaScript
 // object literal too: data, never code.
 constexpr std::string_view marca_de_valores = "VALORES_DEL_SHELL";
+// Compared character by character: under -fsanitize=null (the sanitized build) g++ 12 adds a
+// null check to the pointer string_view::find works with, and cannot evaluate it in a constant
+// expression.
 constexpr bool una_sola_vez(std::string_view texto, std::string_view marca) {
-  const auto donde = texto.find(marca);
-  return donde != std::string_view::npos &&
-         texto.find(marca, donde + marca.size()) == std::string_view::npos;
+  std::size_t veces = 0;
+  for (std::size_t i = 0; i + marca.size() <= texto.size(); ++i) {
+    std::size_t j = 0;
+    while (j < marca.size() && texto[i + j] == marca[j])
+      ++j;
+    veces += j == marca.size() ? 1 : 0;
+  }
+  return veces == 1;
 }
 static_assert(una_sola_vez(guiones::mundo_del_shell, marca_de_valores),
               "the shell's world script takes its values in place of one VALORES_DEL_SHELL");
