@@ -225,7 +225,10 @@ class MenusSinContenido(unittest.TestCase):
             ventana.clic(*TITULO_VELMOR)
             informes.foco(False)
             e.pantalla.esperar_emergente()
-            ventana.clic(60, 75)
+            # The pointer on the item opens it; a click there as well raced GTK's own opening
+            # on hover, and on two loaded cores about one run in ten ended with the submenu
+            # closed and the item not even drawn as pointed at.
+            ventana.apuntar(60, 75)
             velmor_e2e.esperar_hasta(
                 lambda: self.claros(e, ventana, 200, 75, 140, 50) > 3000,
                 que="el submenú Services con su elemento")

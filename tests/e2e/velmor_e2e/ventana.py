@@ -134,6 +134,10 @@ class Ventana:
         self.pantalla.ejecutar("xdotool", "mousemove", "--window", str(self.id), str(x), str(y),
                                "click", str(boton))
 
+    def apuntar(self, x, y):
+        """Moves the pointer to (x, y) inside the window, without a click."""
+        self.pantalla.ejecutar("xdotool", "mousemove", "--window", str(self.id), str(x), str(y))
+
     def redimensionar(self, ancho, alto):
         """Asks for a new size as a user dragging the border would; the window may refuse it.
         Read the outcome with esperar_tamano."""
