@@ -26,14 +26,9 @@ cd "$raiz"
 ./scripts/comprobar-formato.sh
 cmake --preset default -DVELMOR_TESTS=ON >/dev/null
 cmake --build build -j "$nucleos"
-# A scenario that fails is run once more before the run fails: an end-to-end flake seen under
-# load is still being chased (in the sanitized build, about one run in ten of the menu test's
-# module on two loaded cores: the click on Services in a menu just opened reaches no item), and
-# one bad scheduling moment must not hide every other result. A test that is really broken
-# fails twice.
-(cd build && ctest --output-on-failure -j "$paralelo" --timeout 900 --repeat until-pass:2)
+(cd build && ctest --output-on-failure -j "$paralelo" --timeout 900)
 
 [ "$sanitizadores" = si ] || exit 0
 cmake --preset asan >/dev/null
 cmake --build build-asan -j "$nucleos"
-ctest --preset asan -j "$paralelo" --repeat until-pass:2
+ctest --preset asan -j "$paralelo"
