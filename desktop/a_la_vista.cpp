@@ -23,8 +23,8 @@ constexpr const char* clave_desmapeada = "velmor-desmapeada-por-el-gestor";
 // back as it was.
 void revisar(shell::RegistroDeVentana& registro) {
   GdkSurface* superficie = gtk_native_get_surface(GTK_NATIVE(registro.ventana));
-  GtkWidget* contenido = gtk_window_get_child(registro.ventana);
-  if (superficie == nullptr || contenido == nullptr)
+  GtkWidget* contenido = GTK_WIDGET(registro.caja);
+  if (superficie == nullptr)
     return;
   GObject* ventana = G_OBJECT(registro.ventana);
   const bool minimizada =

@@ -294,23 +294,6 @@ GtkEventController* destino_de_la_vista(GtkWidget* vista) {
   return encontrado;
 }
 
-// Our drop target must hear a drag before the web view's own target does. GTK tells a drag's
-// arrival to the outer widget first, so the web view is given a frame of its own, of exactly
-// its size, and the target sits on the frame.
-GtkWidget* marco_para(GtkWidget* vista) {
-  GtkWidget* padre = gtk_widget_get_parent(vista);
-  if (!GTK_IS_BOX(padre))
-    return padre;
-  GtkWidget* marco = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-  GtkWidget* anterior = gtk_widget_get_prev_sibling(vista);
-  // Held while it moves, since leaving the box drops the reference the box held.
-  g_autoptr(GtkWidget) en_mudanza = GTK_WIDGET(g_object_ref(vista));
-  gtk_box_remove(GTK_BOX(padre), vista);
-  gtk_box_append(GTK_BOX(marco), vista);
-  gtk_box_insert_child_after(GTK_BOX(padre), marco, anterior);
-  return marco;
-}
-
 }  // namespace
 
 std::int32_t coordenada(double valor) {
@@ -342,9 +325,10 @@ std::string carga_con_rutas(const std::vector<std::string>& rutas, Posicion posi
 
 void al_arrastrar(shell::Nucleo& nucleo, shell::RegistroDeVentana& registro) {
   GtkWidget* vista = GTK_WIDGET(registro.vista);
-  GtkWidget* anfitrion = marco_para(vista);
-  if (anfitrion == nullptr)
-    return;
+  // Our drop target must hear a drag before the web view's own target does. GTK tells a drag's
+  // arrival to the outer widget first, so the target sits on the scene, the web view's own
+  // container and exactly its size.
+  GtkWidget* anfitrion = GTK_WIDGET(registro.escena);
 
   auto* arrastre = new Arrastre;
   arrastre->nucleo = &nucleo;

@@ -2,8 +2,10 @@
 
 #include <epoxy/gl.h>
 #include <gtk/gtk.h>
+#include <malloc.h>
 #include <webkit/webkit.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <string>
@@ -48,7 +50,50 @@ std::string renderizador_gl(GdkDisplay* pantalla) {
   return renderizador;
 }
 
+// glibc takes no block larger than this from its heap (its largest mmap threshold on 64-bit).
+constexpr std::size_t mayor_umbral_de_mmap = std::size_t{32} << 20;
+
+// The largest monitor's frame in bytes, never less than a full-HD one: that is also the
+// answer before the display has named its monitors, as a Wayland display may not have yet.
+std::size_t bytes_del_mayor_monitor(GdkDisplay* pantalla) {
+  constexpr std::size_t por_pixel = 4;
+  std::size_t mayor = std::size_t{1920} * 1080 * por_pixel;
+  if (pantalla == nullptr)
+    return mayor;
+  GListModel* monitores = gdk_display_get_monitors(pantalla);
+  const guint cuantos = g_list_model_get_n_items(monitores);
+  for (guint i = 0; i < cuantos; ++i) {
+    g_autoptr(GdkMonitor) monitor = static_cast<GdkMonitor*>(g_list_model_get_item(monitores, i));
+    GdkRectangle area;
+    gdk_monitor_get_geometry(monitor, &area);
+    const auto escala =
+        static_cast<std::size_t>(std::max(1, gdk_monitor_get_scale_factor(monitor)));
+    const std::size_t bytes = static_cast<std::size_t>(std::max(0, area.width)) *
+                              static_cast<std::size_t>(std::max(0, area.height)) * escala * escala *
+                              por_pixel;
+    mayor = std::max(mayor, bytes);
+  }
+  return mayor;
+}
+
+void retener_los_marcos(GdkDisplay* pantalla) {
+  const std::optional<Retencion> retencion = retencion_para(bytes_del_mayor_monitor(pantalla));
+  if (!retencion)
+    return;
+  mallopt(M_MMAP_THRESHOLD, static_cast<int>(retencion->umbral_de_mmap));
+  mallopt(M_TRIM_THRESHOLD, static_cast<int>(retencion->umbral_de_recorte));
+}
+
 }  // namespace
+
+std::optional<Retencion> retencion_para(std::size_t bytes_por_marco) {
+  // A frame holds up to three buffers the window's size at once (the frame being painted, the
+  // web view's picture of its page, cairo's copy of it on the way to the display), so four
+  // frames' worth stays at the heap's top; any one of them, with room to spare, comes from it.
+  if (bytes_por_marco == 0 || bytes_por_marco >= mayor_umbral_de_mmap)
+    return std::nullopt;
+  return Retencion{std::min(2 * bytes_por_marco, mayor_umbral_de_mmap), 4 * bytes_por_marco};
+}
 
 Dibujo dibujo_para(std::string_view renderizador_gl) {
   if (renderizador_gl.empty())
@@ -62,11 +107,14 @@ Dibujo dibujo_para(std::string_view renderizador_gl) {
 }
 
 void elegir_dibujo(shell::Nucleo& /*nucleo*/) {
-  elegido = dibujo_para(renderizador_gl(gdk_display_get_default()));
+  GdkDisplay* pantalla = gdk_display_get_default();
+  elegido = dibujo_para(renderizador_gl(pantalla));
+  if (elegido != Dibujo::por_software)
+    return;
   // GTK reads its renderer's name when it realizes a window, and no window exists yet. A
   // renderer the user chose stays chosen.
-  if (elegido == Dibujo::por_software)
-    shell::poner_variable_propia("GSK_RENDERER", "cairo");
+  shell::poner_variable_propia("GSK_RENDERER", "cairo");
+  retener_los_marcos(pantalla);
 }
 
 void configurar_dibujo(shell::Nucleo& /*nucleo*/, shell::RegistroDeVentana& registro) {

@@ -10,7 +10,7 @@
 #include "desktop/dibujo.hpp"
 #include "desktop/fondo.hpp"
 #include "desktop/iconos.hpp"
-#include "desktop/menu.hpp"
+#include "desktop/menu_por_defecto.hpp"
 #include "desktop/ortografia.hpp"
 #include "desktop/tropiezos.hpp"
 #include "desktop/vista_web.hpp"

@@ -60,13 +60,24 @@ inline constexpr std::string_view evento_arrastre_sale = "velmor://drag-leave";
 
 struct RegistroDeVentana {
   std::string etiqueta;
-  GtkWindow* ventana = nullptr;  // owned by GTK's list of toplevels until destroyed
-  WebKitWebView* vista = nullptr;
-  GtkWidget* barra_de_menu = nullptr;
-  // Under the menu bar: notices lie over the scene, and the scene shows the web view or, in
-  // its place, what the window says when the web view cannot go on.
+  // The window's widgets, by name. construir_ventana builds the whole tree once, in this shape
+  // and before anything else sees the window, and whoever needs one of them takes it from here
+  // instead of looking for it in the tree:
+  //
+  //   ventana ─ caja ─┬─ barra_de_menu  (hidden while it has no menu to show)
+  //                   └─ capas ─ escena ─┬─ vista  (the page "vista")
+  //                                      └─ what the window shows in the web view's place
+  //
+  // Notices lie over the scene in capas; the scene, exactly the web view's size, carries the
+  // drop target of dragged files and the pop-up menus pages open over the web view. The window
+  // owns them all, and GTK's list of toplevels owns the window until it is destroyed: the
+  // record only names them, and never keeps a destroyed window's widgets alive.
+  GtkWindow* ventana = nullptr;
+  GtkBox* caja = nullptr;
+  GtkPopoverMenuBar* barra_de_menu = nullptr;
   GtkOverlay* capas = nullptr;
   GtkStack* escena = nullptr;
+  WebKitWebView* vista = nullptr;
   Ref<WebKitUserContentManager> contenido;
   GanchoDeNavegacion al_navegar;
   GanchoDeVentanaNueva al_pedir_ventana;
@@ -84,6 +95,9 @@ struct RegistroDeVentana {
   bool liberada = false;  // released from the registry slot; closing is under way
   Nucleo* nucleo = nullptr;
 };
+
+// Shows `menu` in the window's menu bar; no menu hides the bar.
+void mostrar_en_la_barra(RegistroDeVentana& registro, GMenuModel* menu);
 
 enum class ControlDelBucle { esperar, salir };
 

@@ -102,6 +102,11 @@ Tamano lo_que_anade_la_ventana(GtkWindow* ventana, GtkWidget* vista) {
 
 }  // namespace
 
+void mostrar_en_la_barra(RegistroDeVentana& registro, GMenuModel* menu) {
+  gtk_popover_menu_bar_set_menu_model(registro.barra_de_menu, menu);
+  gtk_widget_set_visible(GTK_WIDGET(registro.barra_de_menu), menu != nullptr ? TRUE : FALSE);
+}
+
 expected<void, Error> Nucleo::construir_ventana(DescripcionDeVentana descripcion) {
   if (ventanas_.contains(descripcion.etiqueta)) {
     return unexpected(
@@ -156,7 +161,11 @@ expected<void, Error> Nucleo::construir_ventana(DescripcionDeVentana descripcion
   gtk_window_set_title(ventana, descripcion.titulo.c_str());
   gtk_window_set_icon_name(ventana, contexto_->ajustes.identificador.c_str());
 
-  GtkWidget* caja = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  registro->caja = GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
+  // The bar gets its menu once the first page is asked for (below).
+  registro->barra_de_menu = GTK_POPOVER_MENU_BAR(gtk_popover_menu_bar_new_from_model(nullptr));
+  gtk_widget_set_visible(GTK_WIDGET(registro->barra_de_menu), FALSE);
+  gtk_box_append(registro->caja, GTK_WIDGET(registro->barra_de_menu));
   gtk_widget_set_hexpand(GTK_WIDGET(vista), TRUE);
   gtk_widget_set_vexpand(GTK_WIDGET(vista), TRUE);
   gtk_widget_set_size_request(GTK_WIDGET(vista),
@@ -166,8 +175,8 @@ expected<void, Error> Nucleo::construir_ventana(DescripcionDeVentana descripcion
   gtk_stack_add_named(registro->escena, GTK_WIDGET(vista), "vista");
   registro->capas = GTK_OVERLAY(gtk_overlay_new());
   gtk_overlay_set_child(registro->capas, GTK_WIDGET(registro->escena));
-  gtk_box_append(GTK_BOX(caja), GTK_WIDGET(registro->capas));
-  gtk_window_set_child(ventana, caja);
+  gtk_box_append(registro->caja, GTK_WIDGET(registro->capas));
+  gtk_window_set_child(ventana, GTK_WIDGET(registro->caja));
 
   registro->conexiones.push_back(
       conectar(ventana, "close-request", al_pedir_cierre_de_ventana, registro.get()));
@@ -179,18 +188,15 @@ expected<void, Error> Nucleo::construir_ventana(DescripcionDeVentana descripcion
     configurar(*this, registrado);
 
   // The first page is asked for as soon as the web view is fully configured. Its web process
-  // takes longer to start than anything left to do here, so it starts now and the menu bar and
-  // the window's first frame are built while it comes up, not before.
+  // takes longer to start than anything left to do here, so it starts now and the menu bar's
+  // items and the window's first frame are built while it comes up, not before.
   webkit_web_view_load_uri(vista, registrado.primera_pagina.c_str());
+  mostrar_en_la_barra(registrado, menu_.get());
 
   // The sizes asked for are the web view's; the window adds the menu bar and, where the
   // compositor draws no decorations (Wayland without server-side decorations), the title bar
   // GTK draws itself. Both exist once the window is realized, so the window is measured then,
   // before it is shown, and its default size is the web view's plus whatever it adds.
-  if (menu_) {
-    registrado.barra_de_menu = gtk_popover_menu_bar_new_from_model(menu_.get());
-    gtk_box_prepend(GTK_BOX(caja), registrado.barra_de_menu);
-  }
   gtk_widget_realize(GTK_WIDGET(ventana));
   const Tamano alrededor = lo_que_anade_la_ventana(ventana, GTK_WIDGET(vista));
   gtk_window_set_default_size(ventana,

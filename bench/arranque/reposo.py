@@ -11,6 +11,11 @@ namespace, with a fresh display, bus, HOME and site data for every run, and the 
 alternate, the order flipping every round. The display runs openbox, so that minimizing
 means what it means on a desktop: the manager unmaps the window and marks it iconic.
 
+With --wayland the display is a headless weston instead (pixman renderer), and the column
+for the X server is weston's. Nothing there can minimize a window or switch workspaces from
+outside, so those two states are not measured; nor is reduced motion, which GTK takes there
+from the desktop's settings service and not from settings.ini.
+
 The states, each read from /proc over a fixed stretch of time:
 
 - animating: the opening block with its three pulsing dots, while the probe hangs (the
@@ -28,7 +33,8 @@ The states, each read from /proc over a fixed stretch of time:
 CPU is utime + stime of every process in the program's tree (the UI process, the web and
 network processes, their bwrap wrappers and proxies), in % of one core; the X server's share
 is printed apart. Wake-ups are the voluntary context switches of every thread of the tree:
-each is a thread that went to sleep and was woken again.
+each is a thread that went to sleep and was woken again. Page faults (minor ones, of the
+whole tree) show memory handed back to the kernel and asked for again frame after frame.
 """
 
 import argparse
@@ -60,13 +66,19 @@ ESTADOS = (("animando", "abriendo, puntos animados"),
            ("oculta", "en otro escritorio, animando"))
 
 
-def _ticks(pid):
+def _ticks_y_fallos(pid):
+    """CPU ticks (utime + stime) and minor page faults of a process."""
     try:
         with open(f"/proc/{pid}/stat") as f:
             campos = f.read().rsplit(")", 1)[1].split()
-        return int(campos[11]) + int(campos[12])
+        return int(campos[11]) + int(campos[12]), int(campos[7])
     except (OSError, IndexError, ValueError):
         return None
+
+
+def _ticks(pid):
+    medida = _ticks_y_fallos(pid)
+    return None if medida is None else medida[0]
 
 
 def _despertares(pid):
@@ -108,11 +120,11 @@ class Foto:
 
     def __init__(self, proceso, servidor_x):
         self.tiempo = time.monotonic()
-        self.arbol, self.hilos, self.clases = {}, {}, {}
+        self.arbol, self.hilos, self.clases, self.fallos = {}, {}, {}, {}
         for pid in proceso.descendientes():
-            ticks = _ticks(pid)
-            if ticks is not None:
-                self.arbol[pid] = ticks
+            medida = _ticks_y_fallos(pid)
+            if medida is not None:
+                self.arbol[pid], self.fallos[pid] = medida
                 self.clases[pid] = _clase(pid, proceso.pid)
                 self.hilos.update(_despertares(pid))
         self.x = _ticks(servidor_x) or 0
@@ -127,8 +139,10 @@ def entre(antes, despues):
     for pid, t in despues.arbol.items():
         por_clase[despues.clases[pid]] += t - antes.arbol.get(pid, 0)
     despertares = sum(d - antes.hilos.get(tid, 0) for tid, d in despues.hilos.items())
+    fallos = sum(f - antes.fallos.get(pid, 0) for pid, f in despues.fallos.items())
     r = {clase: 100.0 * t / HZ / segundos for clase, t in por_clase.items()}
     r.update({"cpu": sum(r.values()), "despertares": despertares / segundos,
+              "fallos": fallos / segundos,
               "x": 100.0 * (despues.x - antes.x) / HZ / segundos})
     return r
 
@@ -152,22 +166,30 @@ def _foto_en(proceso, servidor_x, instante):
 
 def _arrancar(e, programa, nombre, entorno=None):
     proceso = e.arrancar([programa], entorno_extra=entorno, nombre=nombre)
-    ventana = e.ventana(TITULOS[nombre], pid=proceso.pid, tiempo=90)
+    # Under Wayland no window can be looked up from outside: the probe's connection, which
+    # every measure waits for, says that the page runs.
+    ventana = e.ventana(TITULOS[nombre], pid=proceso.pid, tiempo=90) if e.x11 else None
     return proceso, ventana
 
 
-def _xvfb(e):
-    return e.pantalla._xvfb.pid
+def _servidor_grafico(e):
+    """The display server's pid: Xvfb's, or weston's under Wayland."""
+    return e.pantalla._xvfb.pid if e.x11 else e.pantalla._weston.pid
+
+
+def _escenario(nombre, **opciones):
+    # A window manager exists only for X11; weston is its own.
+    return velmor_e2e.Escenario(nombre, gestor_de_ventanas=not velmor_e2e.pantalla_wayland(),
+                                **opciones)
 
 
 def medir_agujero_negro(programa, nombre, vuelta, entorno):
     """Animating, one black-holed cycle, then minimized and on another workspace, in one run."""
     r = {}
-    with velmor_e2e.Escenario(f"reposo-{nombre}-agujero-{vuelta}",
-                              gestor_de_ventanas=True) as e:
+    with _escenario(f"reposo-{nombre}-agujero-{vuelta}") as e:
         e.servidor.mudo(True)
         proceso, ventana = _arrancar(e, programa, nombre, entorno)
-        x = _xvfb(e)
+        x = _servidor_grafico(e)
         c0 = _conexion(e, 0)
         inicio = _foto_en(proceso, x, c0)
         a = _foto_en(proceso, x, c0 + 1.5)
@@ -176,6 +198,8 @@ def medir_agujero_negro(programa, nombre, vuelta, entorno):
         c1 = _conexion(e, 1)
         fin = Foto(proceso, x)
         r["bucle"] = entre(inicio, fin)
+        if ventana is None:
+            return r
         # Minimized a moment into the next attempt, while the dots would be animating.
         e.pantalla.ejecutar("xdotool", "windowminimize", "--sync", str(ventana.id))
         a = _foto_en(proceso, x, c1 + 1.5)
@@ -194,11 +218,10 @@ def medir_agujero_negro(programa, nombre, vuelta, entorno):
 
 def medir_sin_red_y_aplicacion(programa, nombre, vuelta, entorno):
     r = {}
-    with velmor_e2e.Escenario(f"reposo-{nombre}-sin-red-{vuelta}", servidor="parado",
-                              gestor_de_ventanas=True) as e:
+    with _escenario(f"reposo-{nombre}-sin-red-{vuelta}", servidor="parado") as e:
         e.servidor.ruta("/", cuerpo=PAGINA_DE_LA_APLICACION)
         proceso, _ = _arrancar(e, programa, nombre, entorno)
-        x = _xvfb(e)
+        x = _servidor_grafico(e)
         a = _foto_en(proceso, x, time.monotonic() + 2.0)
         b = _foto_en(proceso, x, a.tiempo + 12.0)  # at least one retry falls inside
         r["sin_red"] = entre(a, b)
@@ -211,15 +234,14 @@ def medir_sin_red_y_aplicacion(programa, nombre, vuelta, entorno):
 
 
 def medir_movimiento_reducido(programa, nombre, vuelta, entorno):
-    with velmor_e2e.Escenario(f"reposo-{nombre}-reducido-{vuelta}",
-                              gestor_de_ventanas=True) as e:
+    with _escenario(f"reposo-{nombre}-reducido-{vuelta}") as e:
         gtk = os.path.join(e.grabador.configuracion, "gtk-4.0")
         os.makedirs(gtk)
         with open(os.path.join(gtk, "settings.ini"), "w") as f:
             f.write("[Settings]\ngtk-enable-animations=0\n")
         e.servidor.mudo(True)
         proceso, _ = _arrancar(e, programa, nombre, entorno)
-        x = _xvfb(e)
+        x = _servidor_grafico(e)
         c0 = _conexion(e, 0)
         a = _foto_en(proceso, x, c0 + 1.5)
         b = _foto_en(proceso, x, c0 + 7.5)
@@ -249,16 +271,22 @@ def main():
                           help="which runs to make, of " + ", ".join(ESCENARIOS))
     opciones.add_argument("--solo", choices=("velmor", "suelo"),
                           help="measure only one of the two (no ratios)")
+    opciones.add_argument("--wayland", action="store_true",
+                          help="a headless weston for the display instead of Xvfb")
     opciones.add_argument("-v", "--detalle", action="store_true", help="print every run")
     args = opciones.parse_args()
     for ruta in (args.velmor, args.suelo):
         if not os.access(ruta, os.X_OK):
             opciones.error(f"no es un ejecutable: {ruta}")
     escenarios = args.escenarios.split(",")
+    if args.wayland and "reducido" in escenarios:
+        escenarios.remove("reducido")
     if not set(escenarios) <= set(ESCENARIOS):
         opciones.error(f"escenarios: {args.escenarios}")
     entornos = {"velmor": dict(v.split("=", 1) for v in args.entorno_velmor), "suelo": {}}
 
+    if args.wayland:
+        os.environ["VELMOR_E2E_PANTALLA"] = "wayland"
     velmor_e2e.entrar()
 
     programas = {"velmor": os.path.abspath(args.velmor), "suelo": os.path.abspath(args.suelo)}
@@ -273,7 +301,8 @@ def main():
             if args.detalle:
                 print(f"{vuelta:2d} {nombre:6s} " + "  ".join(
                     f"{clave} {r[clave]['cpu']:.1f}% (ui {r[clave]['ui']:.0f} web "
-                    f"{r[clave]['web']:.0f} X {r[clave]['x']:.0f}) {r[clave]['despertares']:.0f}/s"
+                    f"{r[clave]['web']:.0f} X {r[clave]['x']:.0f}) {r[clave]['despertares']:.0f}/s "
+                    f"{r[clave]['fallos']:.0f} fallos/s"
                     for clave, _ in ESTADOS if clave in r), flush=True)
 
     if args.solo:
@@ -282,10 +311,12 @@ def main():
     def valores(nombre, clave, dato):
         return [r[clave][dato] for r in resultados[nombre]]
 
+    pantalla = "weston (pixman)" if args.wayland else "Xvfb"
+    columna_x = "weston v/s" if args.wayland else "X v/s"
     print(f"\nCPU del árbol de procesos [% de un núcleo] y despertares por segundo, mediana "
-          f"(mín–máx) de {args.veces} rondas alternadas, Xvfb + llvmpipe:")
+          f"(mín–máx) de {args.veces} rondas alternadas, {pantalla} + llvmpipe:")
     print(f"{'estado':38s}{'velmor':>20s}{'suelo':>20s}{'razón':>7s}"
-          f"{'desp. velmor':>14s}{'desp. suelo':>13s}{'X v/s':>12s}")
+          f"{'desp. velmor':>14s}{'desp. suelo':>13s}{columna_x:>12s}{'fallos/s v/s':>16s}")
     for clave, titulo in ESTADOS:
         if clave not in resultados["velmor"][0]:
             continue
@@ -300,8 +331,10 @@ def main():
         ds = statistics.median(valores("suelo", clave, "despertares"))
         xv = statistics.median(valores("velmor", clave, "x"))
         xs = statistics.median(valores("suelo", clave, "x"))
+        fv = statistics.median(valores("velmor", clave, "fallos"))
+        fs = statistics.median(valores("suelo", clave, "fallos"))
         print(f"{titulo:38s}{celdas[0]:>20s}{celdas[1]:>20s}{razon:7.2f}"
-              f"{dv:14.0f}{ds:13.0f}{xv:6.1f}/{xs:<5.1f}")
+              f"{dv:14.0f}{ds:13.0f}{xv:6.1f}/{xs:<5.1f}{fv:9.0f}/{fs:<6.0f}")
 
 
 if __name__ == "__main__":

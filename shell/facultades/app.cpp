@@ -11,18 +11,20 @@
 //   supports_multiple_windows  → false: the program refuses every new window
 #include <string>
 
+#include "config/ajustes.hpp"
 #include "shell/facultades/argumentos.hpp"
 #include "shell/facultades/estandar.hpp"
 #include "shell/nucleo.hpp"
 
-#if !defined(VELMOR_VERSION_DEL_SHELL) || !defined(VELMOR_FORMATO_DE_INSTALACION)
-#error "VELMOR_VERSION_DEL_SHELL and VELMOR_FORMATO_DE_INSTALACION must be defined by the build"
+#if !defined(VELMOR_FORMATO_DE_INSTALACION)
+#error "VELMOR_FORMATO_DE_INSTALACION must be defined by the build"
 #endif
 
 namespace velmor::shell {
 namespace {
 
-inline constexpr std::string_view version_del_shell = VELMOR_VERSION_DEL_SHELL;
+// The shell is part of this project and carries its version (config/ajustes.hpp).
+inline constexpr std::string_view version_del_shell = VELMOR_VERSION;
 // Set by the build that makes the package: the program never looks at the package manager's
 // files to find out how it was installed.
 // NOLINTNEXTLINE(readability-redundant-string-init): empty for a build tree

@@ -223,6 +223,8 @@ class PaginaLocal(unittest.TestCase):
         self.assertRechazoQueDice("menu_atajo_malo", '"Ctrl+Nada+K" is not an accelerator')
         self.assertRechazoQueDice("menu_servicios", "macOS application menu")
         self.assertRechazoQueDice("menu_nsapp", "only macOS")
+        # A predefined item is labelled as the default menu labels it, markers removed.
+        self.assertValor("menu_copiar", "Copy")
 
     def test_lo_malformado_se_rechaza_y_la_pagina_sigue(self):
         self.assertRechazo("cmd_numero", "the call names no command: `cmd` must be a string")

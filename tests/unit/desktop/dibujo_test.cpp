@@ -31,6 +31,25 @@ TEST(Dibujo, SoloElRasterizadorDeMesaCuentaComoSoftware) {
   }
 }
 
+// Every buffer of a frame fits under the mmap threshold, and a whole frame's buffers stay
+// at the heap's top; past what glibc's heap takes, the allocator is left as it is.
+TEST(Dibujo, ElMonticuloGuardaLosMarcosQueCabenEnEl) {
+  constexpr std::size_t mib = std::size_t{1} << 20;
+  const std::size_t hd = std::size_t{1920} * 1080 * 4;
+  const std::size_t uhd = std::size_t{3840} * 2160 * 4;
+  const std::optional<Retencion> de_hd = retencion_para(hd);
+  ASSERT_TRUE(de_hd.has_value());
+  EXPECT_GT(de_hd->umbral_de_mmap, hd);
+  EXPECT_GE(de_hd->umbral_de_recorte, 3 * hd);
+  // Near the ceiling the threshold stops at glibc's largest and still covers the frame.
+  const std::optional<Retencion> de_uhd = retencion_para(uhd);
+  ASSERT_TRUE(de_uhd.has_value());
+  EXPECT_EQ(de_uhd->umbral_de_mmap, 32 * mib);
+  EXPECT_GT(de_uhd->umbral_de_mmap, uhd);
+  EXPECT_FALSE(retencion_para(std::size_t{5120} * 2880 * 4).has_value());  // 5K: 59 MB
+  EXPECT_FALSE(retencion_para(0).has_value());
+}
+
 TEST(Fondo, ElEsquemaOscuroSigueAlTemaDeGtk) {
   EXPECT_EQ(esquema_de_gtk(false, "Adwaita"), Esquema::claro);
   EXPECT_EQ(esquema_de_gtk(true, "Adwaita"), Esquema::oscuro);

@@ -1,4 +1,4 @@
-#include "desktop/menu.hpp"
+#include "desktop/menu_por_defecto.hpp"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -9,51 +9,6 @@
 
 namespace velmor::desktop {
 namespace {
-
-struct CasoDeEtiqueta {
-  const char* guardada;
-  bool lleva_el_nombre;
-  std::optional<std::string_view> nombre;
-  const char* mostrada;
-  const char* en_gmenu;
-};
-
-TEST(EtiquetaDelMenu, SigueLaReglaDelNombreYDeLasMarcas) {
-  const CasoDeEtiqueta casos[] = {
-      {"About", true, std::nullopt, "About", "About"},
-      {"About", true, "", "About", "About"},
-      {"Hide", true, " \t\n ", "Hide", "Hide"},
-      {"Quit", true, "\u00a0\u2003\u3000", "Quit", "Quit"},
-      {"About", true, "  Velmor  ", "About Velmor", "About Velmor"},
-      {"Quit", true, "\u2003Velmor\u00a0\u0085", "Quit Velmor", "Quit Velmor"},
-      {"About", true, "Velmor  de  escritorio", "About Velmor  de  escritorio",
-       "About Velmor  de  escritorio"},
-      // An ampersand in the name is shown as it is, single or doubled.
-      {"Hide", true, "Citas & Mensajes", "Hide Citas & Mensajes", "Hide Citas & Mensajes"},
-      {"Quit", true, "R&&D", "Quit R&&D", "Quit R&&D"},
-      {"About", true, "&", "About &", "About &"},
-      // GMenu takes "_" for its own marker: a literal one is doubled for it.
-      {"About", true, "mi_velmor", "About mi_velmor", "About mi__velmor"},
-      // Kinds that carry no name never get one.
-      {"Services", false, "Velmor", "Services", "Services"},
-      {"C&lose Window", false, "Velmor", "Close Window", "Close Window"},
-      // Markers of the stored labels: a single "&" goes, "&&" is one "&".
-      {"Cu&t", false, std::nullopt, "Cut", "Cut"},
-      {"Select &All", false, std::nullopt, "Select All", "Select All"},
-      {"&Copy", false, std::nullopt, "Copy", "Copy"},
-      {"Save && Quit", false, std::nullopt, "Save & Quit", "Save & Quit"},
-      {"A&&&B", false, std::nullopt, "A&B", "A&B"},
-      {"Zoom&", false, std::nullopt, "Zoom", "Zoom"},
-  };
-  for (const CasoDeEtiqueta& caso : casos) {
-    SCOPED_TRACE(testing::Message()
-                 << caso.guardada << " / " << (caso.nombre ? *caso.nombre : "(sin nombre)"));
-    const std::string mostrada =
-        etiqueta_mostrada(caso.guardada, caso.lleva_el_nombre, caso.nombre);
-    EXPECT_EQ(mostrada, caso.mostrada);
-    EXPECT_EQ(etiqueta_para_gmenu(mostrada), caso.en_gmenu);
-  }
-}
 
 // One line per menu ("# Title") and per item ("label | accelerator"), "---" between sections.
 std::vector<std::string> describir(const BarraDeMenu& barra) {
@@ -67,11 +22,11 @@ std::vector<std::string> describir(const BarraDeMenu& barra) {
     lineas.push_back(titulo);
     for (const Elemento& elemento : submenu.elementos) {
       EXPECT_TRUE(elemento.activo);
-      if (elemento.clase == Clase::separador) {
+      if (elemento.clase == shell::ElementoEstandar::separador) {
         lineas.push_back("---");
         continue;
       }
-      const std::string acelerador = acelerador_gtk(elemento.atajo);
+      const std::string acelerador = shell::acelerador_gtk(elemento.atajo);
       lineas.push_back(elemento.etiqueta + (acelerador.empty() ? "" : " | " + acelerador));
     }
   }
@@ -109,15 +64,13 @@ const std::vector<std::string> barra_esperada = {
 };
 
 TEST(MenuDeLaAplicacion, TieneLosSeisMenusConSusElementosEnOrden) {
-  const BarraDeMenu barra = menu_de_la_aplicacion("Velmor", "1.0.0", std::nullopt);
+  const BarraDeMenu barra = menu_de_la_aplicacion("Velmor", std::nullopt);
   EXPECT_EQ(barra.submenus.size(), 6U);
   EXPECT_EQ(describir(barra), barra_esperada);
-  EXPECT_EQ(barra.acerca_de.nombre, "Velmor");
-  EXPECT_EQ(barra.acerca_de.version, "1.0.0");
 }
 
 TEST(MenuDeLaAplicacion, ElNombreDelEscritorioLlegaAAcercaDeOcultarYSalir) {
-  const BarraDeMenu barra = menu_de_la_aplicacion("Velmor", "1.0.0", " Citas & Co ");
+  const BarraDeMenu barra = menu_de_la_aplicacion("Velmor", " Citas & Co ");
   std::vector<std::string> esperada = barra_esperada;
   esperada[1] = "About Citas & Co";
   esperada[5] = "Hide Citas & Co | <Control>h";
@@ -127,73 +80,49 @@ TEST(MenuDeLaAplicacion, ElNombreDelEscritorioLlegaAAcercaDeOcultarYSalir) {
   EXPECT_EQ(barra.submenus[0].titulo, "Velmor");
 }
 
-TEST(MenuDeLaAplicacion, CadaAtajoEsUnAceleradorQueGtkEntiende) {
-  for (const FilaDeClase& fila : filas_de_clase) {
-    const std::string acelerador = acelerador_gtk(fila.atajo);
-    if (fila.atajo.tecla == 0) {
-      EXPECT_TRUE(acelerador.empty());
-      continue;
-    }
-    guint tecla = 0;
-    GdkModifierType modificadores{};
-    SCOPED_TRACE(acelerador);
-    ASSERT_TRUE(gtk_accelerator_parse(acelerador.c_str(), &tecla, &modificadores));
-    EXPECT_EQ(tecla, static_cast<guint>(fila.atajo.tecla));
-    EXPECT_NE(modificadores & GDK_CONTROL_MASK, 0U);
-  }
-}
-
 // The model as GTK's menu bar reads it, in the same notation as describir().
 void describir_modelo(GMenuModel* modelo, std::vector<std::string>& lineas) {
   const int secciones = g_menu_model_get_n_items(modelo);
   for (int s = 0; s < secciones; ++s) {
     if (s > 0)
       lineas.push_back("---");
-    GMenuModel* seccion = g_menu_model_get_item_link(modelo, s, G_MENU_LINK_SECTION);
+    g_autoptr(GMenuModel) seccion = g_menu_model_get_item_link(modelo, s, G_MENU_LINK_SECTION);
     EXPECT_NE(seccion, nullptr) << "every item of a menu sits in a section";
     if (seccion == nullptr)
       continue;
     for (int i = 0; i < g_menu_model_get_n_items(seccion); ++i) {
-      char* etiqueta = nullptr;
-      char* accion = nullptr;
-      char* acelerador = nullptr;
+      g_autofree char* etiqueta = nullptr;
+      g_autofree char* accion = nullptr;
+      g_autofree char* acelerador = nullptr;
       g_menu_model_get_item_attribute(seccion, i, G_MENU_ATTRIBUTE_LABEL, "s", &etiqueta);
       g_menu_model_get_item_attribute(seccion, i, G_MENU_ATTRIBUTE_ACTION, "s", &accion);
       g_menu_model_get_item_attribute(seccion, i, "accel", "s", &acelerador);
-      GMenuModel* submenu = g_menu_model_get_item_link(seccion, i, G_MENU_LINK_SUBMENU);
+      g_autoptr(GMenuModel) submenu = g_menu_model_get_item_link(seccion, i, G_MENU_LINK_SUBMENU);
       std::string linea = etiqueta ? etiqueta : "(sin etiqueta)";
       if (accion != nullptr)
         linea += std::string(" -> ") + accion;
       if (acelerador != nullptr)
         linea += std::string(" | ") + acelerador;
-      if (submenu != nullptr) {
+      if (submenu != nullptr)
         linea += " (submenu de " + std::to_string(g_menu_model_get_n_items(submenu)) + ")";
-        g_object_unref(submenu);
-      }
       lineas.push_back(linea);
-      g_free(etiqueta);
-      g_free(accion);
-      g_free(acelerador);
     }
-    g_object_unref(seccion);
   }
 }
 
 TEST(ModeloDeMenu, LlevaSeccionesAccionesYAceleradores) {
-  auto modelo = modelo_de_menu(menu_de_la_aplicacion("Velmor", "1.0.0", "mi_app"));
+  auto modelo = modelo_de_menu(menu_de_la_aplicacion("Velmor", "mi_app"));
   std::vector<std::string> lineas;
   GMenuModel* barra = G_MENU_MODEL(modelo.get());
   for (int m = 0; m < g_menu_model_get_n_items(barra); ++m) {
-    char* titulo = nullptr;
+    g_autofree char* titulo = nullptr;
     g_menu_model_get_item_attribute(barra, m, G_MENU_ATTRIBUTE_LABEL, "s", &titulo);
     std::string linea = "# ";
     linea += titulo != nullptr ? titulo : "?";
     lineas.push_back(linea);
-    g_free(titulo);
-    GMenuModel* submenu = g_menu_model_get_item_link(barra, m, G_MENU_LINK_SUBMENU);
+    g_autoptr(GMenuModel) submenu = g_menu_model_get_item_link(barra, m, G_MENU_LINK_SUBMENU);
     ASSERT_NE(submenu, nullptr);
     describir_modelo(submenu, lineas);
-    g_object_unref(submenu);
   }
   const std::vector<std::string> esperadas = {
       "# Velmor",
@@ -228,16 +157,13 @@ TEST(ModeloDeMenu, LlevaSeccionesAccionesYAceleradores) {
   EXPECT_EQ(lineas, esperadas);
 
   // Services holds its one placeholder, pointing at the same always-disabled action.
-  GMenuModel* aplicacion = g_menu_model_get_item_link(barra, 0, G_MENU_LINK_SUBMENU);
-  GMenuModel* seccion = g_menu_model_get_item_link(aplicacion, 1, G_MENU_LINK_SECTION);
-  GMenuModel* servicios = g_menu_model_get_item_link(seccion, 0, G_MENU_LINK_SUBMENU);
+  g_autoptr(GMenuModel) aplicacion = g_menu_model_get_item_link(barra, 0, G_MENU_LINK_SUBMENU);
+  g_autoptr(GMenuModel) seccion = g_menu_model_get_item_link(aplicacion, 1, G_MENU_LINK_SECTION);
+  g_autoptr(GMenuModel) servicios = g_menu_model_get_item_link(seccion, 0, G_MENU_LINK_SUBMENU);
   ASSERT_NE(servicios, nullptr);
   std::vector<std::string> de_servicios;
   describir_modelo(servicios, de_servicios);
   EXPECT_EQ(de_servicios, std::vector<std::string>{"No Services Apply -> app.sin-contenido"});
-  g_object_unref(servicios);
-  g_object_unref(seccion);
-  g_object_unref(aplicacion);
 }
 
 }  // namespace

@@ -1,0 +1,30 @@
+// The application's About window, one for the whole application, whichever menu asks for it.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <string>
+#include <vector>
+
+namespace velmor::shell {
+
+class Nucleo;
+struct ContextoDeAplicacion;
+
+// What the window says: the product's name and version, and what the packaged application
+// carries beside them (its description and authors, its icon under the identifier's name).
+struct DatosDeAcercaDe {
+  std::string nombre;
+  std::string version;
+  std::string descripcion;
+  std::vector<std::string> autores;
+  std::string icono;
+};
+
+DatosDeAcercaDe datos_de_acerca_de(const ContextoDeAplicacion& contexto);
+
+// Shows the window, made on first use and kept (closing it hides it), in front of `sobre` when
+// there is one.
+void mostrar_acerca_de(Nucleo& nucleo, GtkWindow* sobre);
+
+}  // namespace velmor::shell
