@@ -20,10 +20,15 @@ const std::string mensaje_de_tamano =
 // The shell's values go into its world's script as one JSON object, which is a JavaScript
 // object literal too: data, never code.
 constexpr std::string_view marca_de_valores = "VALORES_DEL_SHELL";
+// Counted by comparing at each place rather than with find(): g++ 12 cannot evaluate find()
+// in a constant expression under -fsanitize=null (the sanitized build).
 constexpr bool una_sola_vez(std::string_view texto, std::string_view marca) {
-  const auto donde = texto.find(marca);
-  return donde != std::string_view::npos &&
-         texto.find(marca, donde + marca.size()) == std::string_view::npos;
+  int veces = 0;
+  for (std::size_t i = 0; i + marca.size() <= texto.size(); ++i) {
+    if (texto.substr(i, marca.size()) == marca)
+      ++veces;
+  }
+  return veces == 1;
 }
 static_assert(una_sola_vez(guiones::mundo_del_shell, marca_de_valores),
               "the shell's world script takes its values in place of one VALORES_DEL_SHELL");
