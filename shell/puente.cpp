@@ -306,20 +306,16 @@ expected<std::string, Error> atender_llamada(Nucleo& nucleo, RegistroDeVentana& 
       return unexpected(rechazo->mensaje());
   }
 
-  auto mensaje = leer_mensaje(datos.mensaje);
-  if (!mensaje)
-    return unexpected(mensaje.error());
-  const std::string& nombre = mensaje->comando;
+  VELMOR_TOMAR(mensaje, leer_mensaje(datos.mensaje));
+  const std::string& nombre = mensaje.comando;
   const auto decision = decidir(nombre);
   if (const auto* rechazo = std::get_if<config::Rechazo>(&decision))
     return unexpected(rechazo->mensaje());
   const auto& pasar = std::get<config::PasarALaFacultad>(decision);
   Facultad* facultad = nucleo.facultad(pasar.facultad);
   ContextoDeLlamada llamada{nucleo, ventana, nombre, origen, datos.principal, datos.documento};
-  auto resultado = facultad->invocar(pasar.comando, mensaje->argumentos, llamada);
-  if (!resultado)
-    return unexpected(resultado.error());
-  return resultado->serializar();
+  VELMOR_TOMAR(resultado, facultad->invocar(pasar.comando, mensaje.argumentos, llamada));
+  return resultado.serializar();
 }
 
 void instalar_puente(Nucleo& nucleo, RegistroDeVentana& ventana) {
