@@ -9,8 +9,8 @@ Identidad identidad_del_paquete() {
       .nombre = "Velmor",
       .version = {VELMOR_VERSION_MAYOR, VELMOR_VERSION_MENOR, VELMOR_VERSION_PARCHE,
                   VELMOR_VERSION},
-      .autores = "Velmor",
-      .descripcion = "Velmor de escritorio",
+      .autores = VELMOR_AUTORES,
+      .descripcion = VELMOR_DESCRIPCION,
       .nombre_del_paquete = VELMOR_NOMBRE_DEL_PAQUETE,
   };
 }

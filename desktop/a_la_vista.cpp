@@ -36,7 +36,12 @@ void revisar(shell::RegistroDeVentana& registro) {
   const bool oculta_aqui = g_object_get_data(ventana, clave_oculta) != nullptr;
   GtkWidget* web = GTK_WIDGET(registro.vista);
   if (vista == Vista::oculta && !oculta_aqui && gtk_widget_get_visible(contenido)) {
-    g_object_set_data(ventana, clave_con_foco, GINT_TO_POINTER(gtk_widget_has_focus(web) ? 1 : 0));
+    // Whether the web view is the window's focus widget, active or not: a window manager
+    // that switches workspaces takes the input focus away before it unmaps the window, and
+    // the keyboard must still be in the page when the user comes back.
+    GtkWidget* foco = gtk_root_get_focus(GTK_ROOT(registro.ventana));
+    const bool en_la_vista = foco != nullptr && (foco == web || gtk_widget_is_ancestor(foco, web));
+    g_object_set_data(ventana, clave_con_foco, GINT_TO_POINTER(en_la_vista ? 1 : 0));
     g_object_set_data(ventana, clave_oculta, GINT_TO_POINTER(1));
     gtk_widget_set_visible(contenido, FALSE);
   } else if (vista == Vista::a_la_vista && oculta_aqui) {

@@ -59,15 +59,6 @@ GtkWindow* crear(Nucleo& nucleo) {
   GtkAboutDialog* dialogo = GTK_ABOUT_DIALOG(gtk_about_dialog_new());
   gtk_about_dialog_set_program_name(dialogo, datos.nombre.c_str());
   gtk_about_dialog_set_version(dialogo, datos.version.c_str());
-  if (!datos.descripcion.empty())
-    gtk_about_dialog_set_comments(dialogo, datos.descripcion.c_str());
-  if (!datos.autores.empty()) {
-    std::vector<const char*> autores;
-    for (const std::string& autor : datos.autores)
-      autores.push_back(autor.c_str());
-    autores.push_back(nullptr);
-    gtk_about_dialog_set_authors(dialogo, autores.data());
-  }
   gtk_about_dialog_set_logo_icon_name(dialogo, datos.icono.c_str());
   GtkWindow* ventana = GTK_WINDOW(dialogo);
   gtk_window_set_hide_on_close(ventana, TRUE);
@@ -107,16 +98,11 @@ GtkWindow* crear(Nucleo& nucleo) {
 }  // namespace
 
 DatosDeAcercaDe datos_de_acerca_de(const ContextoDeAplicacion& contexto) {
-  DatosDeAcercaDe datos{
+  return DatosDeAcercaDe{
       .nombre = contexto.identidad.nombre,
       .version = contexto.identidad.version.texto,
-      .descripcion = contexto.identidad.descripcion,
-      .autores = {},
       .icono = contexto.ajustes.identificador,
   };
-  if (!contexto.identidad.autores.empty())
-    datos.autores.push_back(contexto.identidad.autores);
-  return datos;
 }
 
 void mostrar_acerca_de(Nucleo& nucleo, GtkWindow* sobre) {

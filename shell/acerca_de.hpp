@@ -4,20 +4,18 @@
 #include <gtk/gtk.h>
 
 #include <string>
-#include <vector>
 
 namespace velmor::shell {
 
 class Nucleo;
 struct ContextoDeAplicacion;
 
-// What the window says: the product's name and version, and what the packaged application
-// carries beside them (its description and authors, its icon under the identifier's name).
+// What the window says: the product's name and version, under the application's icon (named
+// after the identifier). The identity's authors and description are the package's to carry,
+// not the window's.
 struct DatosDeAcercaDe {
   std::string nombre;
   std::string version;
-  std::string descripcion;
-  std::vector<std::string> autores;
   std::string icono;
 };
 

@@ -25,6 +25,23 @@ const char* orden_de_edicion(ElementoEstandar elemento) {
   }
 }
 
+// A state the window goes in and out of at each choice: whether it is in it, and the way in
+// and out.
+struct Alternancia {
+  gboolean (*esta)(GtkWindow*);
+  void (*entrar)(GtkWindow*);
+  void (*salir)(GtkWindow*);
+};
+
+constexpr Alternancia maximizada{gtk_window_is_maximized, gtk_window_maximize,
+                                 gtk_window_unmaximize};
+constexpr Alternancia a_pantalla_completa{gtk_window_is_fullscreen, gtk_window_fullscreen,
+                                          gtk_window_unfullscreen};
+
+void alternar(GtkWindow* ventana, const Alternancia& alternancia) {
+  (alternancia.esta(ventana) ? alternancia.salir : alternancia.entrar)(ventana);
+}
+
 }  // namespace
 
 RegistroDeVentana* ventana_activa(Nucleo& nucleo) {
@@ -74,18 +91,10 @@ void hacer(ElementoEstandar elemento, Nucleo& nucleo, RegistroDeVentana* registr
       gtk_window_minimize(ventana);
       break;
     case ElementoEstandar::zoom:
-      if (gtk_window_is_maximized(ventana)) {
-        gtk_window_unmaximize(ventana);
-      } else {
-        gtk_window_maximize(ventana);
-      }
+      alternar(ventana, maximizada);
       break;
     case ElementoEstandar::pantalla_completa:
-      if (gtk_window_is_fullscreen(ventana)) {
-        gtk_window_unfullscreen(ventana);
-      } else {
-        gtk_window_fullscreen(ventana);
-      }
+      alternar(ventana, a_pantalla_completa);
       break;
     default:
       break;

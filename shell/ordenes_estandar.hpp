@@ -14,10 +14,10 @@ struct RegistroDeVentana;
 // a command nothing to act on.
 RegistroDeVentana* ventana_activa(Nucleo& nucleo);
 
-// Carries out a standard item for `ventana` (none: only what needs no window happens). The
-// separator and Services do nothing; Hide minimizes every window, the nearest thing to hiding
-// an application here, and Hide Others does nothing, as an application cannot hide the others
-// on this desktop.
-void hacer(ElementoEstandar elemento, Nucleo& nucleo, RegistroDeVentana* ventana);
+// Carries out a standard item for `registro`'s window (none: only what needs no window
+// happens). The separator and Services do nothing; Hide minimizes every window, the nearest
+// thing to hiding an application here, and Hide Others does nothing, as an application cannot
+// hide the others on this desktop.
+void hacer(ElementoEstandar elemento, Nucleo& nucleo, RegistroDeVentana* registro);
 
 }  // namespace velmor::shell

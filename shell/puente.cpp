@@ -20,16 +20,13 @@ const std::string mensaje_de_tamano =
 // The shell's values go into its world's script as one JSON object, which is a JavaScript
 // object literal too: data, never code.
 constexpr std::string_view marca_de_valores = "VALORES_DEL_SHELL";
-// Compared character by character: under -fsanitize=null (the sanitized build) g++ 12 adds a
-// null check to the pointer string_view::find works with, and cannot evaluate it in a constant
-// expression.
+// Counted by comparing at each place rather than with find(): g++ 12 cannot evaluate find()
+// in a constant expression under -fsanitize=null (the sanitized build).
 constexpr bool una_sola_vez(std::string_view texto, std::string_view marca) {
-  std::size_t veces = 0;
+  int veces = 0;
   for (std::size_t i = 0; i + marca.size() <= texto.size(); ++i) {
-    std::size_t j = 0;
-    while (j < marca.size() && texto[i + j] == marca[j])
-      ++j;
-    veces += j == marca.size() ? 1 : 0;
+    if (texto.substr(i, marca.size()) == marca)
+      ++veces;
   }
   return veces == 1;
 }
@@ -309,20 +306,16 @@ expected<std::string, Error> atender_llamada(Nucleo& nucleo, RegistroDeVentana& 
       return unexpected(rechazo->mensaje());
   }
 
-  auto mensaje = leer_mensaje(datos.mensaje);
-  if (!mensaje)
-    return unexpected(mensaje.error());
-  const std::string& nombre = mensaje->comando;
+  VELMOR_TOMAR(mensaje, leer_mensaje(datos.mensaje));
+  const std::string& nombre = mensaje.comando;
   const auto decision = decidir(nombre);
   if (const auto* rechazo = std::get_if<config::Rechazo>(&decision))
     return unexpected(rechazo->mensaje());
   const auto& pasar = std::get<config::PasarALaFacultad>(decision);
   Facultad* facultad = nucleo.facultad(pasar.facultad);
   ContextoDeLlamada llamada{nucleo, ventana, nombre, origen, datos.principal, datos.documento};
-  auto resultado = facultad->invocar(pasar.comando, mensaje->argumentos, llamada);
-  if (!resultado)
-    return unexpected(resultado.error());
-  return resultado->serializar();
+  VELMOR_TOMAR(resultado, facultad->invocar(pasar.comando, mensaje.argumentos, llamada));
+  return resultado.serializar();
 }
 
 void instalar_puente(Nucleo& nucleo, RegistroDeVentana& ventana) {

@@ -1,6 +1,6 @@
-// Everything the program asks of an X server or tells it, behind one seam. The build compiles
-// x11.cpp, the one file that includes Xlib and links to it, where GTK has its X11 backend, and
-// sin_x11.cpp, which knows no X server, where it has not (VELMOR_X11 in shell/CMakeLists.txt).
+// Everything the program asks of an X server or tells it, behind one seam: x11.cpp, the one
+// file that includes Xlib and links to it where GTK has its X11 backend, and that knows no X
+// server where it has not (VELMOR_X11 in shell/CMakeLists.txt).
 //
 // Each question is answered with std::nullopt when the display is not an X11 one, which in a
 // build without X11 is every display: the caller then gives the answer of the other windowing

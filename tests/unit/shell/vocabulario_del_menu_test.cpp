@@ -122,7 +122,7 @@ TEST(AtajoDelMenu, LoQueNoEsUnAceleradorNoSeLee) {
   }
 }
 
-TEST(AcercaDe, LlevaNombreVersionDescripcionAutoresYElIconoDelIdentificador) {
+TEST(AcercaDe, LlevaNombreVersionYElIconoDelIdentificadorYNadaMasDeLaIdentidad) {
   ContextoDeAplicacion contexto;
   contexto.identidad.nombre = "Velmor";
   contexto.identidad.version.texto = "2.0.1-rc.1";
@@ -132,12 +132,7 @@ TEST(AcercaDe, LlevaNombreVersionDescripcionAutoresYElIconoDelIdentificador) {
   const DatosDeAcercaDe datos = datos_de_acerca_de(contexto);
   EXPECT_EQ(datos.nombre, "Velmor");
   EXPECT_EQ(datos.version, "2.0.1-rc.1");
-  EXPECT_EQ(datos.descripcion, "Velmor de escritorio");
-  EXPECT_EQ(datos.autores, std::vector<std::string>{"Velmor"});
   EXPECT_EQ(datos.icono, "app.velmor.prueba");
-  // No authors: no list with an empty name in it.
-  contexto.identidad.autores.clear();
-  EXPECT_TRUE(datos_de_acerca_de(contexto).autores.empty());
 }
 
 }  // namespace
