@@ -6,10 +6,7 @@
 // the window is back.
 #pragma once
 
-namespace velmor::shell {
-class Nucleo;
-struct RegistroDeVentana;
-}  // namespace velmor::shell
+#include "shell/extensiones.hpp"
 
 namespace velmor::desktop {
 

@@ -5,10 +5,7 @@
 
 #include <cstdint>
 
-namespace velmor::shell {
-class Nucleo;
-struct RegistroDeVentana;
-}  // namespace velmor::shell
+#include "shell/extensiones.hpp"
 
 namespace velmor::desktop {
 

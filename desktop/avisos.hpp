@@ -7,10 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace velmor::shell {
-class Nucleo;
-struct RegistroDeVentana;
-}  // namespace velmor::shell
+#include "shell/extensiones.hpp"
 
 namespace velmor::desktop {
 

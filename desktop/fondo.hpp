@@ -6,10 +6,7 @@
 
 #include <string_view>
 
-namespace velmor::shell {
-class Nucleo;
-struct RegistroDeVentana;
-}  // namespace velmor::shell
+#include "shell/extensiones.hpp"
 
 namespace velmor::desktop {
 

@@ -3,9 +3,7 @@
 // build tree carries the same layout so that an uninstalled run finds them too.
 #pragma once
 
-namespace velmor::shell {
-class Nucleo;
-}
+#include "shell/extensiones.hpp"
 
 namespace velmor::desktop {
 

@@ -10,13 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/extensiones.hpp"
 #include "shell/objeto.hpp"
 #include "shell/vocabulario_del_menu.hpp"
-
-namespace velmor::shell {
-class Nucleo;
-struct RegistroDeVentana;
-}  // namespace velmor::shell
 
 namespace velmor::desktop {
 

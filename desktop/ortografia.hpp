@@ -7,9 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace velmor::shell {
-class Nucleo;
-}
+#include "shell/extensiones.hpp"
 
 namespace velmor::desktop {
 

@@ -7,11 +7,7 @@
 #include <string_view>
 
 #include "desktop/consentimiento.hpp"
-
-namespace velmor::shell {
-class Nucleo;
-struct RegistroDeVentana;
-}  // namespace velmor::shell
+#include "shell/extensiones.hpp"
 
 namespace velmor::desktop {
 

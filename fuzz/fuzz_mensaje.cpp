@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fallo("what is written is not UTF-8", escrito);
   const auto otra_vez = leer_json(escrito);
   if (!otra_vez)
-    fallo("what is written does not read again", escrito + "\n  " + otra_vez.error());
+    fallo("what is written does not read again", escrito + "\n  " + otra_vez.error().mensaje);
   if (otra_vez->serializar() != escrito)
     fallo("what is written changes when read again", escrito);
 

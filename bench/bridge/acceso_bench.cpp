@@ -18,7 +18,7 @@ const Capacidades& capacidades() {
   static const Capacidades c = [] {
     auto producidas = velmor::config::producir_capacidades();
     if (!producidas) {
-      std::fprintf(stderr, "%s\n", producidas.error().c_str());
+      std::fprintf(stderr, "%s\n", producidas.error().mensaje.c_str());
       std::abort();
     }
     return std::move(*producidas);
