@@ -50,7 +50,7 @@ Json Json::texto(std::string_view valor) {
   return Json(nodo);
 }
 
-Json Json::lista(std::vector<Json> elementos) {
+Json Json::lista(const std::vector<Json>& elementos) {
   JsonArray* lista = json_array_sized_new(static_cast<guint>(elementos.size()));
   // A node may have one parent only, so each element goes in as a copy that shares its
   // contents with the original.

@@ -31,7 +31,7 @@ class Json {
   static Json entero(std::int64_t valor);
   static Json numero(double valor);
   static Json texto(std::string_view valor);
-  static Json lista(std::vector<Json> elementos);
+  static Json lista(const std::vector<Json>& elementos);
   static Json objeto(std::initializer_list<std::pair<std::string_view, Json>> miembros);
   // Takes over a node the caller owns.
   static Json adoptar(JsonNode* nodo);

@@ -24,6 +24,7 @@ constexpr auto orden_de_registro = std::to_array<Fabrica>({
 
 std::vector<std::unique_ptr<Facultad>> facultades_estandar() {
   std::vector<std::unique_ptr<Facultad>> facultades;
+  facultades.reserve(orden_de_registro.size());
   for (Fabrica crear : orden_de_registro)
     facultades.push_back(crear());
   return facultades;

@@ -70,7 +70,7 @@ std::string resolver(std::span<const std::string> partes, std::string_view carpe
   for (auto parte = partes.rbegin(); parte != partes.rend(); ++parte) {
     if (parte->empty())
       continue;
-    resuelta = resuelta.empty() ? *parte : *parte + "/" + resuelta;
+    resuelta = resuelta.empty() ? *parte : std::string(*parte).append("/").append(resuelta);
     if (es_absoluta(*parte))
       break;
   }
