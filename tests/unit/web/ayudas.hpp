@@ -1,5 +1,6 @@
-// Helpers shared by the web layer's tests: random sources under the test's control, and
-// independent readings of a response (headers, policy directives, nonces, digests).
+// Helpers shared by the web layer's tests: the program's own server, random sources under the
+// test's control, and independent readings of a response (headers, policy directives, nonces,
+// digests).
 #pragma once
 
 #include <glib.h>
@@ -13,10 +14,19 @@
 #include <string_view>
 #include <vector>
 
+#include "config/ajustes.hpp"
+#include "velmor_recursos.hpp"
 #include "web/aleatorio.hpp"
 #include "web/servir.hpp"
 
 namespace velmor::web::prueba_ayudas {
+
+inline const std::string origen(config::origen_privado);
+
+// The server as the program builds it: the launch page's table, its digests and the policy.
+inline Servidor servidor_de_la_aplicacion() {
+  return {pagina::recursos_embebidos, pagina::hashes_csp, config::texto_de_la_politica()};
+}
 
 // Hands out the 64-bit numbers it was given, one per nonce, then fails.
 class AleatorioFijo final : public FuenteAleatoria {

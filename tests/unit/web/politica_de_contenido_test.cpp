@@ -20,12 +20,6 @@ namespace {
 
 using namespace prueba_ayudas;
 
-const std::string origen(config::origen_privado);
-
-Servidor servidor_de_la_aplicacion() {
-  return {pagina::recursos_embebidos, pagina::hashes_csp, config::texto_de_la_politica()};
-}
-
 TEST(Politica, SeTomaAparteEnDirectivasYFuentes) {
   struct Caso {
     const char* politica;

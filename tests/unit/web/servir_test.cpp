@@ -19,12 +19,6 @@ namespace {
 
 using namespace prueba_ayudas;
 
-const std::string origen(config::origen_privado);
-
-Servidor servidor_de_la_aplicacion() {
-  return {pagina::recursos_embebidos, pagina::hashes_csp, config::texto_de_la_politica()};
-}
-
 // The stored file a response carries, with the nonces the response put in its place turned
 // back into placeholders, so that an HTML body can be compared with what the table holds.
 std::string con_marcadores(const Respuesta& respuesta) {
