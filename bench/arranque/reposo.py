@@ -47,12 +47,7 @@ AQUI = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(AQUI, "..", "..", "tests", "e2e"))
 
 import velmor_e2e  # noqa: E402
-
-PAGINA_DE_LA_APLICACION = (
-    "<!doctype html><html lang=es><head><meta charset=utf-8><title>Velmor web</title>"
-    + velmor_e2e.GUION_DE_INFORME +
-    "</head><body><h1>Aplicación de prueba</h1><script>"
-    "addEventListener('load',()=>informar({cargada:location.href}))</script></body></html>")
+from medir import PAGINA_DE_LA_APLICACION  # noqa: E402  (the same stand-in page for both)
 
 TITULOS = {"velmor": "Velmor", "suelo": "Suelo"}
 HZ = os.sysconf("SC_CLK_TCK")
