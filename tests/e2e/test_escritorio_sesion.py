@@ -95,6 +95,25 @@ class ElBus(unittest.TestCase):
                 bus.stdout.close()
 
 
+# The page says when it has the keyboard and which keys reach it; reports travel as separate
+# requests, so the page numbers its focus reports.
+PAGINA_CON_TECLAS = (
+    "<!doctype html><html><head><meta charset=utf-8><title>aplicación</title>" +
+    velmor_e2e.GUION_DE_INFORME + "</head><body><script>"
+    "let n = 0;"
+    "addEventListener('focus', () => informar({foco: true, n: ++n}));"
+    "addEventListener('blur', () => informar({foco: false, n: ++n}));"
+    "addEventListener('keydown', (e) => informar({tecla: e.key}));"
+    "informar({cargada: location.href, foco: document.hasFocus(), n: ++n});"
+    "</script></body></html>")
+
+
+def con_el_foco(servidor):
+    ultimo = max((i.datos for i in servidor.informes() if "foco" in i.datos),
+                 key=lambda d: d["n"], default=None)
+    return ultimo is not None and ultimo["foco"]
+
+
 @velmor_e2e.solo_x11
 class ElInspector(unittest.TestCase):
     def ventanas(self, e):
@@ -102,7 +121,7 @@ class ElInspector(unittest.TestCase):
 
     def test_las_teclas_del_inspector_no_abren_nada(self):
         with velmor_e2e.Escenario(self.id()) as e:
-            e.servidor.ruta("/", cuerpo=PAGINA)
+            e.servidor.ruta("/", cuerpo=PAGINA_CON_TECLAS)
             velmor = e.arrancar_velmor()
             e.servidor.esperar_informe(cargada, tiempo=60)
             ventana = e.ventana("Velmor", pid=velmor.pid)
@@ -111,8 +130,14 @@ class ElInspector(unittest.TestCase):
             for teclas in ("ctrl+shift+i", "ctrl+shift+d"):
                 with self.subTest(teclas=teclas):
                     ventana.enfocar()
-                    time.sleep(0.5)  # GTK must know it has the focus before a key comes
+                    velmor_e2e.esperar_hasta(lambda: con_el_foco(e.servidor),
+                                             que="que la página tenga el foco")
+                    desde = len(e.servidor.informes())
                     ventana.teclas(teclas)
+                    # A key after them reaches the page: the keyboard was the window's, so
+                    # the combination was really pressed there and not lost on the way.
+                    ventana.teclas("x")
+                    e.servidor.esperar_informe(lambda d: d.get("tecla") == "x", desde=desde)
                     # The inspector (or the dialog asking whether to use it) would be a new
                     # window of the same process within a second or two.
                     time.sleep(2.5)
