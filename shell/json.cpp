@@ -289,15 +289,18 @@ std::optional<std::string> fallo_de_texto(const std::string& texto) {
   return std::nullopt;
 }
 
-// Builds json-glib nodes from the strict reader's events, so the text is read once.
-class Constructor {
- public:
+// The value types the strict reader hands to an event handler.
+struct TiposDelLector {
   using number_integer_t = Lector::number_integer_t;
   using number_unsigned_t = Lector::number_unsigned_t;
   using number_float_t = Lector::number_float_t;
   using string_t = Lector::string_t;
   using binary_t = Lector::binary_t;
+};
 
+// Builds json-glib nodes from the strict reader's events, so the text is read once.
+class Constructor : public TiposDelLector {
+ public:
   ~Constructor() {
     if (raiz_ != nullptr)
       json_node_unref(raiz_);
@@ -400,14 +403,8 @@ class Constructor {
 };
 
 // Reads only as far as the top-level "cmd" member.
-class BuscadorDeComando {
+class BuscadorDeComando : public TiposDelLector {
  public:
-  using number_integer_t = Lector::number_integer_t;
-  using number_unsigned_t = Lector::number_unsigned_t;
-  using number_float_t = Lector::number_float_t;
-  using string_t = Lector::string_t;
-  using binary_t = Lector::binary_t;
-
   bool null() { return valor(); }
   bool boolean(bool) { return valor(); }
   bool number_integer(number_integer_t) { return valor(); }
