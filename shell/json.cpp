@@ -269,14 +269,52 @@ void escribir(std::string& salida, JsonNode* nodo) {
 
 using Lector = nlohmann::json;
 
-std::string motivo_del_lector(const nlohmann::detail::exception& fallo) {
-  // "[json.exception.parse_error.101] parse error at line 1, column 3: ..." without its tag.
+// What went wrong, said plainly for the cases a page is most likely to meet, and otherwise in
+// the reader's words without its tag and without the text it last read, which may be long.
+std::string motivo_del_lector(std::size_t posicion, const nlohmann::detail::exception& fallo) {
   std::string_view texto = fallo.what();
+  const std::string en = " (at byte " + std::to_string(posicion) + ")";
+  if (texto.find("expected end of input") != std::string_view::npos)
+    return "the text goes on after its one JSON value" + en;
+  if (texto.find("U+D800..U+DBFF must be followed by") != std::string_view::npos) {
+    return "a lone surrogate escape: a \\uD800-\\uDBFF half with no \\uDC00-\\uDFFF half "
+           "after it is no character" +
+           en;
+  }
+  if (texto.find("U+DC00..U+DFFF must follow") != std::string_view::npos) {
+    return "a lone surrogate escape: a \\uDC00-\\uDFFF half with no \\uD800-\\uDBFF half "
+           "before it is no character" +
+           en;
+  }
+  // "[json.exception.parse_error.101] parse error at line 1, column 3: ...; last read: '...'"
   if (texto.starts_with('[')) {
     if (const auto fin = texto.find("] "); fin != std::string_view::npos)
       texto.remove_prefix(fin + 2);
   }
+  if (const auto leido = texto.find("; last read:"); leido != std::string_view::npos)
+    texto = texto.substr(0, leido);
   return std::string(texto);
+}
+
+// Where a text stops being UTF-8, and how. A surrogate half written as raw bytes (ED A0..BF xx,
+// as a string with a lone half comes out of some converters) is named as what it is.
+std::optional<std::string> fallo_de_codificacion(std::string_view texto) {
+  const char* fin = nullptr;
+  if (g_utf8_validate(texto.data(), static_cast<gssize>(texto.size()), &fin))
+    return std::nullopt;
+  const auto donde = static_cast<std::size_t>(fin - texto.data());
+  const auto byte = [&](std::size_t i) {
+    return i < texto.size() ? static_cast<unsigned char>(texto[i]) : 0u;
+  };
+  const std::string en = " (at byte " + std::to_string(donde) + ")";
+  if (byte(donde) == 0xED && (byte(donde + 1) & 0xE0) == 0xA0 && (byte(donde + 2) & 0xC0) == 0x80) {
+    const unsigned punto = 0xD000 | ((byte(donde + 1) & 0x3F) << 6) | (byte(donde + 2) & 0x3F);
+    char hex[8];
+    g_snprintf(hex, sizeof hex, "%04X", punto);
+    return "invalid JSON: a lone surrogate U+" + std::string(hex) +
+           " written raw: it is no character, and the text is not valid UTF-8" + en;
+  }
+  return "invalid JSON: the text is not valid UTF-8" + en;
 }
 
 // Checks a decoded string or key: the reader has already refused bad bytes and lone surrogate
@@ -350,9 +388,9 @@ class Constructor : public TiposDelLector {
     return abrir(nodo);
   }
   bool end_array() { return cerrar(); }
-  bool parse_error(std::size_t /*posicion*/, const std::string& /*ultimo*/,
+  bool parse_error(std::size_t posicion, const std::string& /*ultimo*/,
                    const nlohmann::detail::exception& fallo) {
-    return fallar("invalid JSON: " + motivo_del_lector(fallo));
+    return fallar("invalid JSON: " + motivo_del_lector(posicion, fallo));
   }
 
   JsonNode* soltar() { return std::exchange(raiz_, nullptr); }
@@ -473,6 +511,8 @@ expected<Json, Error> leer_json(std::string_view texto) {
   // a string, nor inside unescaped: a text that holds one is refused whole.
   if (texto.find('\0') != std::string_view::npos)
     return unexpected(std::string("invalid JSON: the text holds a NUL byte (U+0000)"));
+  if (auto fallo = fallo_de_codificacion(texto))
+    return unexpected(std::move(*fallo));
   Constructor constructor;
   const bool leido = Lector::sax_parse(texto.begin(), texto.end(), &constructor,
                                        nlohmann::json::input_format_t::json,

@@ -58,6 +58,9 @@ inline constexpr std::string_view evento_arrastre_sobre = "velmor://drag-over";
 inline constexpr std::string_view evento_arrastre_suelta = "velmor://drag-drop";
 inline constexpr std::string_view evento_arrastre_sale = "velmor://drag-leave";
 
+// The bridge's calls under way in a window (shell/puente.cpp).
+struct EstadoDelPuente;
+
 struct RegistroDeVentana {
   std::string etiqueta;
   // The window's widgets, by name. construir_ventana builds the whole tree once, in this shape
@@ -91,6 +94,8 @@ struct RegistroDeVentana {
   std::string documento_principal;
   // Whether that document is a page of the private origin, as it announced itself.
   bool principal_es_local = false;
+  // Held here alone: work that comes back from a worker thread finds it only while it lives.
+  std::shared_ptr<EstadoDelPuente> puente;
   std::vector<Conexion> conexiones;
   bool liberada = false;  // released from the registry slot; closing is under way
   Nucleo* nucleo = nullptr;

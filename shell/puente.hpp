@@ -28,6 +28,18 @@ struct RegistroDeVentana;
 
 // A call's JSON text may be at most this long; a larger one is refused unread.
 inline constexpr std::size_t tamano_maximo_de_llamada = std::size_t{1024} * 1024;
+// The channel command's arguments are a number, so a call of it may be no longer than this, and
+// neither may any text from a frame outside the private origin, which can call nothing else.
+inline constexpr std::size_t tamano_maximo_de_llamada_al_canal = 1024;
+// A call's text up to this long is read on the main loop, in well under a millisecond; a longer
+// one on a worker thread.
+inline constexpr std::size_t tamano_leido_en_el_bucle = std::size_t{64} * 1024;
+// An answer longer than this reaches the page in slices of this size, each fetched apart, so
+// that handing one over never keeps the main loop for more than a few milliseconds.
+inline constexpr std::size_t tamano_de_trozo = std::size_t{1024} * 1024;
+// The bytes of calls one frame may have on their way to the shell at once: the shell's world
+// holds back the rest, so that a burst of large calls never arrives all together.
+inline constexpr std::size_t bytes_en_camino_por_marco = std::size_t{2} * 1024 * 1024;
 
 // The name of the message handler in the shell's script world.
 inline constexpr const char* canal_del_puente = "puente";
@@ -38,6 +50,10 @@ inline constexpr std::string_view entrada_de_la_pagina = "__velmor_invocar";
 inline constexpr std::string_view evento_de_llamada = "velmor:llamada";
 inline constexpr std::string_view evento_de_respuesta = "velmor:respuesta";
 inline constexpr std::string_view evento_entregado = "velmor:evento";
+// Dispatched on a page that the back-forward cache brings back: the shell forgot what it made
+// (its subscriptions and resources went when another document was shown), and it must make
+// them again. Its detail is the JSON text {"reason": "page-cache"}.
+inline constexpr std::string_view evento_de_olvido = "velmor:olvido";
 
 // A page's call once its text has been checked: {"cmd": string, "args": object}. The call's
 // number and anything else in it are the page's own business.
@@ -64,7 +80,7 @@ enum class Contenido : std::uint8_t {
   ilegible,    // the text is not JSON
 };
 
-// What the shell's script world sends for one call.
+// What the shell's script world sends for one call (each text as UTF-8 bytes).
 struct DatosDeLlamada {
   std::string_view origen;     // self.origin
   std::string_view direccion;  // location.href
@@ -73,16 +89,32 @@ struct DatosDeLlamada {
   std::string_view mensaje;    // the page's text, unread, with Contenido::texto
   Contenido contenido = Contenido::texto;
   std::string_view comando;  // with Contenido::nombre
+  // The text's whole length in UTF-16 units, when `mensaje` is only its head.
+  std::size_t largo = 0;
 };
+
+// A frame's address and origin may be at most this long; the shell's world sends no more of an
+// address, and no address the bridge must tell apart is longer.
+inline constexpr std::size_t largo_maximo_de_direccion = std::size_t{64} * 1024;
+
+// How much of a long call's text is read before the rest: enough for its name.
+inline constexpr std::size_t largo_de_la_cabeza_de_una_llamada = 4096;
 
 // How a call stands in its window: its own frame's classification, made remote for a frame
 // other than the main one while the main frame shows no page of the private origin.
 config::Origen clasificar_en_la_ventana(const RegistroDeVentana& ventana,
                                         const DatosDeLlamada& datos);
 
-// Checks one call and runs it: the answer's JSON text, or the rejection message.
-expected<std::string, Error> atender_llamada(Nucleo& nucleo, RegistroDeVentana& ventana,
-                                             const DatosDeLlamada& datos);
+// The capability check of a call's name, in the window that made it.
+config::DecisionDeLlamada decidir(Nucleo& nucleo, const RegistroDeVentana& ventana,
+                                  const DatosDeLlamada& datos, std::string_view nombre);
+
+// Everything about a call that is decided before its text is read: its size, whether its
+// document is still shown, and its name, read off the head of the text without reading the rest.
+// A call that passes is then read (on a worker thread when it is long) and handed to its
+// facility; the bridge runs a window's calls one at a time, in the order they came.
+expected<void, Error> comprobar_antes_de_leer(Nucleo& nucleo, const RegistroDeVentana& ventana,
+                                              const DatosDeLlamada& datos);
 
 // Where one of the bridge's scripts goes: into every frame or the main frame alone, and into the
 // page's own script world or the shell's.

@@ -28,12 +28,11 @@ print(r.pop("llamadas"), "sequential calls per command; per call, median of batc
 for nombre, m in r.items():
     print("  %-34s median %8.1f us  (min %.1f, max %.1f)"
           % (nombre, m["mediana_us"], m["min_us"], m["max_us"]))
-print("bursts of 200 calls sent at once, all refused; the main loop's stall meanwhile:")
+print("bursts of calls sent at once, and one large image; the main loop's stall meanwhile:")
 for nombre, m in rafagas.items():
-    print("  %-46s %8.1f ms in all, main loop stalled %7.1f ms (longest %6.1f ms)"
+    print("  %-50s %8.1f ms in all, main loop stalled %7.1f ms (longest %6.1f ms)"
           % (nombre, m["total_ms"], m["parada_total_ms"], m["parada_maxima_ms"]))
-    if not m["refusal"]:
-        print("  %-46s (not refused by the check!)" % "")
+    print("  %-50s answer: %s" % ("", m["una"]))
 print("one menu's life (new menu, new item with an accelerator, append, set as the window's")
 print("menu, close both), per cycle over 100 cycles:")
 print("  %-46s %8.1f us" % ("at first", menus["antes_us"]))

@@ -34,6 +34,8 @@ class Argumentos {
   expected<std::optional<std::int64_t>, Error> entero_opcional(
       std::string_view nombre, std::int64_t minimo = std::numeric_limits<std::int64_t>::min(),
       std::int64_t maximo = std::numeric_limits<std::int64_t>::max()) const;
+  // The arguments themselves, for work that reads them later (a TrabajoAparte keeps a copy).
+  const Json& todos() const { return json_; }
   // A member of any type; nothing when absent.
   std::optional<Json> miembro(std::string_view nombre) const { return json_.miembro(nombre); }
   // A list whose every element is a string.

@@ -18,9 +18,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <any>
 #include <array>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "shell/facultades/argumentos.hpp"
@@ -142,6 +145,31 @@ Json numero_de_recurso(std::uint32_t id) {
   return Json::entero(id);
 }
 
+// Reads a file of at most bytes_maximos_de_fichero bytes.
+expected<std::string, Error> leer_fichero(const std::string& ruta) {
+  struct stat datos {};
+  if (stat(ruta.c_str(), &datos) != 0 || !S_ISREG(datos.st_mode))
+    return unexpected("there is no file " + ruta);
+  const std::string grande =
+      ruta + " is larger than " + std::to_string(bytes_maximos_de_fichero) + " bytes";
+  if (static_cast<std::uint64_t>(datos.st_size) > bytes_maximos_de_fichero)
+    return unexpected(grande);
+  g_autofree char* contenido = nullptr;
+  gsize largo = 0;
+  if (!g_file_get_contents(ruta.c_str(), &contenido, &largo, nullptr))
+    return unexpected(ruta + " cannot be read");
+  if (largo > bytes_maximos_de_fichero)
+    return unexpected(grande);
+  return std::string(contenido, largo);
+}
+
+using HacerImagen = std::function<expected<std::shared_ptr<Imagen>, Error>()>;
+
+// Decoding, reading a file and turning pixels into text take longer than a frame for a large
+// image, so every command that does one of them runs it on a worker thread (TrabajoAparte): the
+// arguments it needs go with it, and so does the window's budget as it stands, which nothing
+// else can change meanwhile, since the bridge runs one call of a window at a time. What the work
+// makes joins the window's resources once it is back.
 class FacultadDeImagenes final : public Facultad {
  public:
   std::string_view nombre() const override { return "image"; }
@@ -156,14 +184,24 @@ class FacultadDeImagenes final : public Facultad {
 
  private:
   Presupuesto presupuesto(ContextoDeLlamada& llamada) const {
-    return [this, &llamada](std::uint64_t bytes) {
-      return recursos_->caben(llamada.ventana.etiqueta, bytes);
+    return [usados = recursos_->usados(llamada.ventana.etiqueta)](std::uint64_t bytes) {
+      return cabe_en_el_presupuesto(usados, bytes);
     };
   }
 
-  ResultadoDeComando guardar(std::shared_ptr<Imagen> imagen, ContextoDeLlamada& llamada) {
-    VELMOR_TOMAR(id, recursos_->agregar(std::move(imagen), llamada.ventana.etiqueta));
-    return numero_de_recurso(id);
+  ResultadoDeComando hacer_aparte(ContextoDeLlamada& llamada, HacerImagen hacer) {
+    llamada.aparte =
+        TrabajoAparte{[hacer = std::move(hacer)]() -> expected<std::any, Error> {
+                        VELMOR_TOMAR(imagen, hacer());
+                        return std::any(std::move(imagen));
+                      },
+                      [this, etiqueta = llamada.ventana.etiqueta](
+                          std::any hecha) -> expected<std::string, Error> {
+                        auto imagen = std::any_cast<std::shared_ptr<Imagen>>(std::move(hecha));
+                        VELMOR_TOMAR(id, recursos_->agregar(std::move(imagen), etiqueta));
+                        return numero_de_recurso(id).serializar();
+                      }};
+    return Json::nulo();
   }
 
   ResultadoDeComando nueva(const Argumentos& args, ContextoDeLlamada& llamada) {
@@ -174,31 +212,41 @@ class FacultadDeImagenes final : public Facultad {
       return unexpected(args.error("width", "the image would be too large"));
     }
     VELMOR_COMPROBAR(recursos_->caben(llamada.ventana.etiqueta, bytes));
-    auto imagen = std::make_shared<Imagen>();
-    imagen->ancho = static_cast<std::uint32_t>(ancho);
-    imagen->alto = static_cast<std::uint32_t>(alto);
-    if (const auto texto = args.miembro("rgba"); texto && texto->es_texto()) {
-      auto decodificados = de_base64(texto->como_texto());
-      if (!decodificados)
-        return unexpected(args.error("rgba", decodificados.error().mensaje));
-      imagen->rgba = std::move(*decodificados);
-    } else {
-      VELMOR_TOMAR(pixeles, args.lista_de_enteros("rgba", 0, 255));
-      imagen->rgba.assign(pixeles.begin(), pixeles.end());
-    }
-    if (imagen->rgba.size() != bytes) {
-      return unexpected(args.error("rgba", "width * height * 4 = " + std::to_string(bytes) +
-                                               " bytes were expected, not " +
-                                               std::to_string(imagen->rgba.size())));
-    }
-    return guardar(std::move(imagen), llamada);
+    return hacer_aparte(
+        llamada,
+        [argumentos = args.todos(), comando = std::string(llamada.comando), ancho, alto,
+         bytes]() -> expected<std::shared_ptr<Imagen>, Error> {
+          const Argumentos args(argumentos, comando);
+          auto imagen = std::make_shared<Imagen>();
+          imagen->ancho = static_cast<std::uint32_t>(ancho);
+          imagen->alto = static_cast<std::uint32_t>(alto);
+          if (const auto texto = args.miembro("rgba"); texto && texto->es_texto()) {
+            auto decodificados = de_base64(texto->como_texto());
+            if (!decodificados)
+              return unexpected(args.error("rgba", decodificados.error().mensaje));
+            imagen->rgba = std::move(*decodificados);
+          } else {
+            VELMOR_TOMAR(pixeles, args.lista_de_enteros("rgba", 0, 255));
+            imagen->rgba.assign(pixeles.begin(), pixeles.end());
+          }
+          if (imagen->rgba.size() != bytes) {
+            return unexpected(args.error("rgba", "width * height * 4 = " + std::to_string(bytes) +
+                                                     " bytes were expected, not " +
+                                                     std::to_string(imagen->rgba.size())));
+          }
+          return imagen;
+        });
   }
 
   ResultadoDeComando de_bytes(const Argumentos& args, ContextoDeLlamada& llamada) {
-    VELMOR_TOMAR(lista, args.lista_de_enteros("bytes", 0, 255));
-    const std::string bytes(lista.begin(), lista.end());
-    VELMOR_TOMAR(imagen, decodificar(bytes, presupuesto(llamada)));
-    return guardar(std::move(imagen), llamada);
+    return hacer_aparte(
+        llamada,
+        [argumentos = args.todos(), comando = std::string(llamada.comando),
+         presupuesto = presupuesto(llamada)]() -> expected<std::shared_ptr<Imagen>, Error> {
+          VELMOR_TOMAR(lista, Argumentos(argumentos, comando).lista_de_enteros("bytes", 0, 255));
+          const std::string bytes(lista.begin(), lista.end());
+          return decodificar(bytes, presupuesto);
+        });
   }
 
   ResultadoDeComando de_ruta(const Argumentos& args, ContextoDeLlamada& llamada) {
@@ -211,25 +259,12 @@ class FacultadDeImagenes final : public Facultad {
     if (ruta.empty() || ruta.front() != '/' || ruta.find('\0') != std::string::npos) {
       return unexpected(args.error("path", "an absolute path was expected"));
     }
-    struct stat datos {};
-    if (stat(ruta.c_str(), &datos) != 0 || !S_ISREG(datos.st_mode)) {
-      return unexpected("there is no file " + ruta);
-    }
-    if (static_cast<std::uint64_t>(datos.st_size) > bytes_maximos_de_fichero) {
-      return unexpected(ruta + " is larger than " + std::to_string(bytes_maximos_de_fichero) +
-                        " bytes");
-    }
-    g_autofree char* contenido = nullptr;
-    gsize largo = 0;
-    if (!g_file_get_contents(ruta.c_str(), &contenido, &largo, nullptr)) {
-      return unexpected(ruta + " cannot be read");
-    }
-    if (largo > bytes_maximos_de_fichero) {
-      return unexpected(ruta + " is larger than " + std::to_string(bytes_maximos_de_fichero) +
-                        " bytes");
-    }
-    VELMOR_TOMAR(imagen, decodificar(std::string_view(contenido, largo), presupuesto(llamada)));
-    return guardar(std::move(imagen), llamada);
+    return hacer_aparte(
+        llamada,
+        [ruta, presupuesto = presupuesto(llamada)]() -> expected<std::shared_ptr<Imagen>, Error> {
+          VELMOR_TOMAR(contenido, leer_fichero(ruta));
+          return decodificar(contenido, presupuesto);
+        });
   }
 
   expected<std::shared_ptr<Imagen>, Error> imagen_de(const Argumentos& args,
@@ -242,10 +277,25 @@ class FacultadDeImagenes final : public Facultad {
     return imagen;
   }
 
+  // The pixels as a JSON string, written straight: base64 needs no escaping, and a 64 MiB image
+  // makes 89 million characters, which no JSON value needs to hold on the way.
   ResultadoDeComando pixeles(const Argumentos& args, ContextoDeLlamada& llamada) {
     VELMOR_TOMAR(imagen, imagen_de(args, llamada));
-    g_autofree char* texto = g_base64_encode(imagen->rgba.data(), imagen->rgba.size());
-    return Json::texto(texto);
+    llamada.aparte = TrabajoAparte{
+        [imagen = std::shared_ptr<const Imagen>(std::move(imagen))]() -> expected<std::any, Error> {
+          g_autofree char* base64 = g_base64_encode(imagen->rgba.data(), imagen->rgba.size());
+          std::string texto;
+          const std::size_t largo = std::strlen(base64);
+          texto.reserve(largo + 2);
+          texto += '"';
+          texto.append(base64, largo);
+          texto += '"';
+          return std::any(std::move(texto));
+        },
+        [](std::any texto) -> expected<std::string, Error> {
+          return std::any_cast<std::string>(std::move(texto));
+        }};
+    return Json::nulo();
   }
 
   ResultadoDeComando tamano(const Argumentos& args, ContextoDeLlamada& llamada) {

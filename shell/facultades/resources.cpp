@@ -10,9 +10,7 @@
 
 namespace velmor::shell {
 
-expected<void, Error> TablaDeRecursos::caben(std::string_view ventana, std::uint64_t bytes) const {
-  const auto cuenta = bytes_por_ventana_.find(ventana);
-  const std::uint64_t usados = cuenta == bytes_por_ventana_.end() ? 0 : *cuenta->second;
+expected<void, Error> cabe_en_el_presupuesto(std::uint64_t usados, std::uint64_t bytes) {
   if (bytes > bytes_por_ventana - std::min(usados, bytes_por_ventana)) {
     return unexpected("the window's images would take " + std::to_string(usados + bytes) +
                       " bytes, more than its budget of " + std::to_string(bytes_por_ventana) +
@@ -20,6 +18,15 @@ expected<void, Error> TablaDeRecursos::caben(std::string_view ventana, std::uint
                       " in use): close some with plugin:resources|close first");
   }
   return {};
+}
+
+std::uint64_t TablaDeRecursos::usados(std::string_view ventana) const {
+  const auto cuenta = bytes_por_ventana_.find(ventana);
+  return cuenta == bytes_por_ventana_.end() ? 0 : *cuenta->second;
+}
+
+expected<void, Error> TablaDeRecursos::caben(std::string_view ventana, std::uint64_t bytes) const {
+  return cabe_en_el_presupuesto(usados(ventana), bytes);
 }
 
 expected<std::uint32_t, Error> TablaDeRecursos::agregar(std::shared_ptr<Recurso> recurso,

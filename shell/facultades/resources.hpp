@@ -54,6 +54,10 @@ inline constexpr std::size_t recursos_por_ventana = 4096;
 // would otherwise take gigabytes.
 inline constexpr std::uint64_t bytes_por_ventana = 256ull * 1024 * 1024;
 
+// Whether `bytes` more fit in a window's budget that has `usados` in use: the check of
+// TablaDeRecursos::caben, for work that cannot ask the table itself (on a worker thread).
+expected<void, Error> cabe_en_el_presupuesto(std::uint64_t usados, std::uint64_t bytes);
+
 class TablaDeRecursos {
  public:
   // Refused when the window already holds recursos_por_ventana resources, or when the new one
@@ -62,6 +66,8 @@ class TablaDeRecursos {
                                          std::string_view ventana);
   // The same question for `bytes` more, asked before they are spent.
   expected<void, Error> caben(std::string_view ventana, std::uint64_t bytes) const;
+  // The bytes the window's resources hold now.
+  std::uint64_t usados(std::string_view ventana) const;
   bool quitar(std::uint32_t id);
   void quitar_de_la_ventana(std::string_view ventana);
 

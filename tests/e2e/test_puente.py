@@ -8,6 +8,7 @@ window.__velmor_invocar and report what they got to https://velmor.app/informe.
 
 import base64
 import os
+import time
 import unittest
 
 import velmor_e2e
@@ -32,6 +33,7 @@ function llamar(c, a) { return desenlace(window.__velmor_invocar(c, a)); }
   r.abrir = await llamar('plugin:opener|open_url', {url: 'https://other.example/'});
   r.bandeja = await llamar('plugin:tray|new', {});
   r.canal = await llamar('plugin:__canal|fetch', {id: 1});
+  r.con_nul = await llamar('plugin:app|version\\u0000 and more', {});
   r.imprimir = await desenlace(window.print());
   // Large calls are refused by their name alone: what follows it is never read, so a text
   // that breaks off after the name gets the same answer as a well-formed one.
@@ -54,6 +56,36 @@ function llamar(c, a) { return desenlace(window.__velmor_invocar(c, a)); }
 </script>
 <iframe src="velmor://localhost/puente_hijo.html#en_remota"></iframe>
 """
+
+
+# A page of the web application's host that floods the bridge with what passes the check from
+# any origin, the channel command, with a megabyte of numbers or text in each call, and with
+# names of a megabyte; it reports before it starts and once every call has been answered.
+PAGINA_DE_INUNDACION = velmor_e2e.GUION_DE_INFORME + """
+<script>
+(async () => {
+  const MIB = 1024 * 1024 - 200;
+  const numeros = [];
+  for (let largo = 0; largo < MIB; largo += 6) numeros.push(10000 + numeros.length % 90000);
+  const texto = 'x'.repeat(MIB);
+  const llamadas = [];
+  const llamar = (c, a) => llamadas.push(window.__velmor_invocar(c, a).then(
+      (v) => 'ok', (e) => String(e && e.message).slice(0, 120)));
+  await informar({inundacion: 'empieza'});
+  for (let i = 0; i < 300; i++) llamar('plugin:__canal|fetch', {id: 1, relleno: numeros});
+  for (let i = 0; i < 100; i++) llamar('plugin:__canal|fetch', {id: 1, relleno: texto});
+  for (let i = 0; i < 100; i++) llamar('plugin:app|' + texto, {});
+  const respuestas = await Promise.all(llamadas);
+  await informar({inundacion: 'fin', respuestas: [respuestas[0], respuestas[300], respuestas[400]],
+                  distintas: new Set(respuestas).size});
+})();
+</script>
+"""
+
+# How long the window may take to answer one ping while it is flooded: seconds, so that a busy
+# machine never fails the test, while a main loop that the flood blocks for many seconds
+# always does. The stall itself is measured by the bridge's benchmark.
+PLAZO_DEL_PING = 5.0
 
 
 def arrancar_en(e, pagina):
@@ -237,6 +269,9 @@ class PaginaLocal(unittest.TestCase):
         hondo = self.r["a_mano_hondo"]
         self.assertFalse(hondo.get("ok"), hondo)
         self.assertIn("nests deeper than 64 levels", hondo["error"])
+        self.assertEqual(self.r["a_mano_suelto"],
+                         {"id": 900004, "ok": False, "error": "the call is not valid JSON: it "
+                          "holds a lone surrogate U+D800 at character 51"})
         # A detail that is not text is not a call: nothing answers it.
         self.assertEqual(self.r["a_mano_objeto"], {"id": 900003, "sin_respuesta": True})
         self.assertRechazoQueDice("respuesta_ilegible", "the answer cannot be read")
@@ -298,6 +333,9 @@ class PaginaRemota(unittest.TestCase):
                               "error": NO_PERMITIDO.format("plugin:app|version")})
             self.assertEqual(r["canal"], {"ok": False, "error": "channel 1 has no data: "
                                                                "nothing is streamed to pages"})
+            # The name is shown whole, U+0000 and all: the refusal is not cut there.
+            self.assertEqual(r["con_nul"], {"ok": False, "error": NO_PERMITIDO.format(
+                "plugin:app|version\u0000 and more")})
             version = {"ok": False, "error": NO_PERMITIDO.format("plugin:app|version")}
             self.assertEqual(r["grande"], version)
             self.assertEqual(r["grande_roto"], dict(version, id=700002))
@@ -305,6 +343,38 @@ class PaginaRemota(unittest.TestCase):
             # that shows the web application: it can call nothing either.
             self.assertEqual(hijo["version"], version)
             self.assertEqual(e.grabador.urls_en_calma(), [])
+
+
+class Inundacion(unittest.TestCase):
+    @velmor_e2e.solo_x11  # the window manager's ping is an X client message
+    def test_una_pagina_remota_que_inunda_el_puente_no_para_la_ventana(self):
+        with velmor_e2e.Escenario(self.id()) as e:
+            e.servidor.ruta("/inundacion", cuerpo=PAGINA_DE_INUNDACION)
+            arrancar_en(e, velmor_e2e.DIRECCION_DE_LA_APLICACION + "inundacion")
+            sondeo = e.ventana("Velmor").abrir_sondeo()
+            try:
+                self.assertIsNotNone(sondeo.ping(velmor_e2e.plazo(30)), "no answer at all")
+                e.servidor.esperar_informe(lambda d: d.get("inundacion") == "empieza", tiempo=60)
+                pings = 0
+                limite = time.monotonic() + velmor_e2e.plazo(120)
+                while True:
+                    fin = [i.datos for i in e.servidor.informes()
+                           if i.datos.get("inundacion") == "fin"]
+                    if fin or time.monotonic() > limite:
+                        break
+                    espera = sondeo.ping(velmor_e2e.plazo(PLAZO_DEL_PING))
+                    self.assertIsNotNone(espera, f"the window did not answer ping {pings + 1} "
+                                         f"within {PLAZO_DEL_PING} s while flooded")
+                    pings += 1
+                    time.sleep(0.05)
+                self.assertTrue(fin, "the flood was not answered")
+            finally:
+                sondeo.cerrar()
+            tamano = "the call of plugin:__canal|fetch is larger than 1024 bytes"
+            self.assertEqual(fin[0]["respuestas"][:2], [tamano, tamano])
+            self.assertEqual(fin[0]["respuestas"][2],
+                             NO_PERMITIDO.format("plugin:app|" + "x" * 53 + "\u2026"))
+            self.assertEqual(fin[0]["distintas"], 2)
 
 
 class ConGestorDeVentanas(unittest.TestCase):
@@ -324,13 +394,28 @@ class ConGestorDeVentanas(unittest.TestCase):
 
 
 class Cache(unittest.TestCase):
-    def test_una_pagina_local_que_vuelve_de_la_cache_conserva_el_puente(self):
+    def test_una_pagina_que_vuelve_de_la_cache_sabe_que_debe_rehacer_lo_suyo(self):
         with velmor_e2e.Escenario(self.id()) as e:
             arrancar_en(e, "puente_cache.html")
-            for modo, persistida in (("ida", False), ("b", False), ("vuelta", True)):
-                r = informe_de(e, "cache", modo)
-                self.assertEqual(r, {"persistida": persistida,
-                                     "version": {"ok": True, "valor": "1.0.0"}}, modo)
+            version = {"ok": True, "valor": "1.0.0"}
+            si = {"ok": True, "valor": True}
+            ida = informe_de(e, "cache", "ida")
+            self.assertEqual(ida, {"persistida": False, "version": version, "entregada": si})
+            self.assertEqual(informe_de(e, "cache", "b"),
+                             {"persistida": False, "version": version})
+            informe = e.servidor.esperar_informe(
+                lambda d: isinstance(d, dict) and d.get("modo") == "vuelta", tiempo=60)
+            vuelta, imagen = informe["resultados"], informe["imagen"]
+            # Told, through an event it listens to, that its subscription and image are gone;
+            # and they are: never a silent "ok" for something that then does nothing.
+            self.assertEqual(vuelta["persistida"], True)
+            self.assertEqual(vuelta["version"], version)
+            self.assertEqual(vuelta["olvido"], {"ok": True, "valor": {"reason": "page-cache"}})
+            self.assertEqual(vuelta["entregada_sin_suscribir"],
+                             {"ok": False, "error": "sin respuesta"})
+            self.assertEqual(vuelta["imagen_vieja"],
+                             {"ok": False, "error": f"there is no image {imagen}"})
+            self.assertEqual(vuelta["entregada_de_nuevo"], si)
 
 
 class Atajos(unittest.TestCase):

@@ -13,6 +13,7 @@ import ctypes.util
 import dataclasses
 import os
 import re
+import select
 import subprocess
 import time
 
@@ -147,6 +148,12 @@ class Ventana:
         """Sends WM_DELETE_WINDOW, what a window manager sends for the close button."""
         _enviar_wm_delete_window(self.pantalla.display, self.id)
 
+    def abrir_sondeo(self):
+        """A connection that pings the window as a window manager does (_NET_WM_PING), to tell
+        whether its main loop answers: `sondeo.ping(tiempo)` gives the seconds the answer took,
+        or None when none came in `tiempo` seconds. Close it with `sondeo.cerrar()`."""
+        return _Sondeo(self.pantalla.display, self.id)
+
     def captura(self, ruta):
         os.makedirs(os.path.dirname(ruta) or ".", exist_ok=True)
         self.pantalla.ejecutar("import", "-window", str(self.id), ruta)
@@ -268,8 +275,67 @@ def _libx11():
     x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
     x.XCloseDisplay.argtypes = [ctypes.c_void_p]
     x.XQueryKeymap.argtypes = [ctypes.c_void_p, ctypes.c_char * 32]
+    x.XDefaultRootWindow.restype = ctypes.c_ulong
+    x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+    x.XFlush.argtypes = [ctypes.c_void_p]
+    x.XConnectionNumber.argtypes = [ctypes.c_void_p]
+    x.XPending.argtypes = [ctypes.c_void_p]
+    x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(_XEvent)]
     _libx11_cargada = x
     return x
+
+
+_SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
+
+
+class _Sondeo:
+    """The window manager's ping: a _NET_WM_PING client message to the window, which GTK answers
+    from its main loop by sending it back to the root window. The connection listens on the root
+    for it, so it needs no window manager (and must not run beside one that pings too)."""
+
+    def __init__(self, display, ventana):
+        self.x = _libx11()
+        self.ventana = ventana
+        self.conexion = self.x.XOpenDisplay(display.encode())
+        if not self.conexion:
+            raise RuntimeError(f"no se pudo abrir la pantalla {display}")
+        self.raiz = self.x.XDefaultRootWindow(self.conexion)
+        self.x.XSelectInput(self.conexion, self.raiz, _SUBSTRUCTURE_NOTIFY_MASK)
+        self.protocolos = self.x.XInternAtom(self.conexion, b"WM_PROTOCOLS", 0)
+        self.atomo_ping = self.x.XInternAtom(self.conexion, b"_NET_WM_PING", 0)
+        self.siguiente = 1
+
+    def ping(self, tiempo):
+        marca = self.siguiente
+        self.siguiente += 1
+        evento = _XEvent()
+        evento.xclient.type = _CLIENT_MESSAGE
+        evento.xclient.window = self.ventana
+        evento.xclient.message_type = self.protocolos
+        evento.xclient.format = 32
+        evento.xclient.l[0] = self.atomo_ping
+        evento.xclient.l[1] = marca  # the timestamp, which the answer carries back
+        evento.xclient.l[2] = self.ventana
+        inicio = time.monotonic()
+        self.x.XSendEvent(self.conexion, self.ventana, 0, _NO_EVENT_MASK, ctypes.byref(evento))
+        self.x.XFlush(self.conexion)
+        descriptor = self.x.XConnectionNumber(self.conexion)
+        while True:
+            while self.x.XPending(self.conexion) > 0:
+                recibido = _XEvent()
+                self.x.XNextEvent(self.conexion, ctypes.byref(recibido))
+                c = recibido.xclient
+                if (c.type == _CLIENT_MESSAGE and c.message_type == self.protocolos
+                        and c.l[0] == self.atomo_ping and c.l[1] == marca):
+                    return time.monotonic() - inicio
+            queda = inicio + tiempo - time.monotonic()
+            if queda <= 0:
+                return None
+            select.select([descriptor], [], [], queda)
+
+    def cerrar(self):
+        self.x.XCloseDisplay(self.conexion)
 
 
 def _enviar_wm_delete_window(display, ventana):

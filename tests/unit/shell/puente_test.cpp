@@ -70,7 +70,7 @@ TEST(MensajeDelPuente, LasFormasEquivocadasSeRechazanConSuMotivo) {
       {R"({"cmd":"x","args":{"a":"\ud800\u0041"}})", "the call is not valid JSON"},
       // Raw bytes that are not UTF-8: an overlong form, an encoded surrogate, a cut sequence.
       {"{\"cmd\":\"\xc0\xaf\"}", "UTF-8"},
-      {"{\"cmd\":\"\xed\xa0\x80\"}", "UTF-8"},
+      {"{\"cmd\":\"\xed\xa0\x80\"}", "lone surrogate U+D800"},
       {"{\"cmd\":\"\xe2\x82\"}", "UTF-8"},
   };
   for (const auto& [texto, motivo] : casos) {
@@ -163,6 +163,59 @@ TEST(Json, LoQueSeLeeEsExactoOSeRechaza) {
   EXPECT_FALSE(n("1e300"));
   EXPECT_FALSE(n("9223372036854775808"));
   EXPECT_FALSE(n("18446744073709551616"));
+}
+
+// One JSON text and nothing after it, and no surrogate half alone, raw or escaped: each refusal
+// says what is wrong, where a reader that stops at the first value, or a conversion that stops
+// at the lone half, would have read a call the page did not send.
+TEST(Json, UnSoloTextoYNingunaMitadDeSustitutoSuelta) {
+  const std::string llamada = R"({"id":1,"cmd":"plugin:app|version","args":{}})";
+  struct Caso {
+    std::string texto;
+    std::string motivo;  // empty: the text is read
+  };
+  const std::vector<Caso> casos = {
+      {llamada + "\xed\xa0\x80" + "GARBAGE that is not JSON",
+       "a lone surrogate U+D800 written raw"},
+      {R"(["a)"
+       "\xed\xbf\xbf"
+       R"(b"])",
+       "a lone surrogate U+DFFF written raw"},
+      {llamada + " GARBAGE", "the text goes on after its one JSON value"},
+      {llamada + llamada, "the text goes on after its one JSON value"},
+      {"1 2", "the text goes on after its one JSON value"},
+      {llamada + ",", "the text goes on after its one JSON value"},
+      {llamada + " \n\t\r ", ""},
+      {R"(["\ud800"])", "a lone surrogate escape: a \\uD800-\\uDBFF half with no"},
+      {R"(["\udbff\u0041"])", "a lone surrogate escape: a \\uD800-\\uDBFF half with no"},
+      {R"(["\ud800\ud800"])", "a lone surrogate escape"},
+      {R"(["\udc00"])", "a lone surrogate escape: a \\uDC00-\\uDFFF half with no"},
+      {R"({"\ude00x":1})", "a lone surrogate escape"},
+      {R"(["\ud83d\ude00"])", ""},
+      {"[\"\xf0\x9f\x98\x80\"]", ""},
+      {"[\"\xc3\x28\"]", "the text is not valid UTF-8 (at byte 2)"},
+      {std::string("[1]\0[2]", 7), "NUL byte"},
+  };
+  for (const auto& c : casos) {
+    const auto leido = leer_json(c.texto);
+    if (c.motivo.empty()) {
+      EXPECT_TRUE(leido) << c.texto << " → " << leido.error().mensaje;
+      continue;
+    }
+    ASSERT_FALSE(leido) << c.texto;
+    EXPECT_NE(leido.error().mensaje.find(c.motivo), std::string::npos)
+        << c.texto << " → " << leido.error().mensaje;
+    // No refusal is about a quote that is missing: nothing is.
+    EXPECT_EQ(leido.error().mensaje.find("missing closing quote"), std::string::npos)
+        << leido.error().mensaje;
+  }
+  // The call's own reader says the same, after its prefix.
+  const auto m = leer_mensaje(llamada + "\xed\xa0\x80" + "GARBAGE");
+  ASSERT_FALSE(m);
+  EXPECT_TRUE(
+      m.error().mensaje.starts_with("the call is not valid JSON: invalid JSON: a lone "
+                                    "surrogate U+D800"))
+      << m.error().mensaje;
 }
 
 TEST(Json, LoQueSeDevuelveEsJsonAunqueElValorNoLoSea) {
