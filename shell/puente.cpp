@@ -392,7 +392,7 @@ void a_salvo(EstadoDelPuente& estado, const Llamada& llamada, Paso&& paso) {
 
 // The call once its text has been read: the capability check on its name, then the facility,
 // whose long part, if it has one, runs on a worker thread.
-void ejecutar(EstadoDelPuente& estado, const Llamada& llamada, MensajeDelPuente mensaje) {
+void ejecutar(EstadoDelPuente& estado, const Llamada& llamada, const MensajeDelPuente& mensaje) {
   RegistroDeVentana& ventana = *estado.ventana;
   Nucleo& nucleo = *ventana.nucleo;
   const DatosDeLlamada datos = llamada->datos();
