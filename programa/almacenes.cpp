@@ -35,7 +35,7 @@ struct FinalizarSentencia {
 
 EstadoDeAlmacen veredicto_del_error(sqlite3* base) {
   return es_veredicto_de_dano(sqlite3_extended_errcode(base)) ? EstadoDeAlmacen::danado
-                                                               : EstadoDeAlmacen::sin_veredicto;
+                                                              : EstadoDeAlmacen::sin_veredicto;
 }
 
 // The journal of a transaction a crash cut short: only a connection that may write can roll it

@@ -55,8 +55,8 @@ void hacer_base_de_galletas(const fs::path& ruta, int filas, const char* diario 
   ejecutar(base, "BEGIN");
   for (int i = 0; i < filas; ++i) {
     ejecutar(base, "INSERT INTO moz_cookies (name, value, host, path, expiry) VALUES ('n" +
-                       std::to_string(i) + "', hex(randomblob(40)), 'h" +
-                       std::to_string(i % 50) + ".example', '/', 2000000000)");
+                       std::to_string(i) + "', hex(randomblob(40)), 'h" + std::to_string(i % 50) +
+                       ".example', '/', 2000000000)");
   }
   ejecutar(base, "COMMIT");
   sqlite3_close(base);
@@ -86,9 +86,8 @@ TEST_F(Almacenes, CadaAlmacenSeJuzgaPorLoQueEs) {
     EstadoDeAlmacen esperado;
   };
   const auto con = [](std::function<std::string(const std::string&)> bytes) {
-    return [bytes](const fs::path& ruta, const std::string& modelo) {
-      escribir(ruta, bytes(modelo));
-    };
+    return
+        [bytes](const fs::path& ruta, const std::string& modelo) { escribir(ruta, bytes(modelo)); };
   };
   const std::vector<Caso> casos = {
       {"a sound database", "cookies.sqlite", con([](const std::string& m) { return m; }),
@@ -97,9 +96,7 @@ TEST_F(Almacenes, CadaAlmacenSeJuzgaPorLoQueEs) {
        con([](const std::string&) { return std::string(); }), EstadoDeAlmacen::sano},
       {"a sound database in write-ahead mode with its log",
        "storage/a/a/LocalStorage/localstorage.sqlite3",
-       [](const fs::path& ruta, const std::string&) {
-         hacer_base_de_galletas(ruta, 300, "WAL");
-       },
+       [](const fs::path& ruta, const std::string&) { hacer_base_de_galletas(ruta, 300, "WAL"); },
        EstadoDeAlmacen::sano},
       {"the header kept, garbage after it", "cookies.sqlite",
        con([](const std::string& m) { return m.substr(0, 16) + basura(m.size() - 16); }),
@@ -109,8 +106,7 @@ TEST_F(Almacenes, CadaAlmacenSeJuzgaPorLoQueEs) {
       {"the first page intact, the rest overwritten", "cookies.sqlite",
        con([](const std::string& m) { return m.substr(0, 4096) + basura(m.size() - 4096); }),
        EstadoDeAlmacen::danado},
-      {"one page in the middle overwritten", "IndexedDB.sqlite3",
-       con([](const std::string& m) {
+      {"one page in the middle overwritten", "IndexedDB.sqlite3", con([](const std::string& m) {
          return m.substr(0, 8 * 4096) + basura(4096) + m.substr(9 * 4096);
        }),
        EstadoDeAlmacen::danado},
@@ -135,8 +131,8 @@ TEST_F(Almacenes, CadaAlmacenSeJuzgaPorLoQueEs) {
        con([](const std::string&) { return basura(8); }), EstadoDeAlmacen::sano},
       {"a salt overwritten with more", "storage/salt",
        con([](const std::string&) { return basura(100); }), EstadoDeAlmacen::danado},
-      {"a salt cut short", "mediakeys/v1/salt",
-       con([](const std::string&) { return basura(3); }), EstadoDeAlmacen::danado},
+      {"a salt cut short", "mediakeys/v1/salt", con([](const std::string&) { return basura(3); }),
+       EstadoDeAlmacen::danado},
       {"an empty salt", "storage/salt", con([](const std::string&) { return std::string(); }),
        EstadoDeAlmacen::danado},
       {"a folder in the salt's place", "storage/salt",
@@ -194,8 +190,7 @@ TEST_F(Almacenes, ElJuicioNoCambiaNadaDeLoQueDejoElMotor) {
   sqlite3* bloqueo = nullptr;
   ASSERT_EQ(sqlite3_open(otra.c_str(), &bloqueo), SQLITE_OK);
   ejecutar(bloqueo, "BEGIN EXCLUSIVE");
-  EXPECT_EQ(comprobar_almacen(otra, ClaseDeAlmacen::base_de_datos),
-            EstadoDeAlmacen::sin_veredicto);
+  EXPECT_EQ(comprobar_almacen(otra, ClaseDeAlmacen::base_de_datos), EstadoDeAlmacen::sin_veredicto);
   ejecutar(bloqueo, "COMMIT");
   sqlite3_close(bloqueo);
 }
@@ -219,27 +214,26 @@ TEST_F(Almacenes, LosDanadosSeApartanConSusDiariosYNadaMas) {
 
   std::vector<fs::path> apartados = apartar_almacenes_danados(datos);
   std::sort(apartados.begin(), apartados.end());
-  EXPECT_EQ(apartados,
-            (std::vector<fs::path>{
-                datos / "cookies.sqlite.danado.2",
-                datos / "storage/A/A/IndexedDB/F/IndexedDB.sqlite3.danado",
-                datos / "storage/salt.danado",
-            }));
+  EXPECT_EQ(apartados, (std::vector<fs::path>{
+                           datos / "cookies.sqlite.danado.2",
+                           datos / "storage/A/A/IndexedDB/F/IndexedDB.sqlite3.danado",
+                           datos / "storage/salt.danado",
+                       }));
   EXPECT_TRUE(leer(datos / "cookies.sqlite.danado.2") == danada);
   EXPECT_EQ(leer(datos / "cookies.sqlite.danado.2-wal"), "diario");
   // The shared-memory index is SQLite's to rewrite from the log; it goes along all the same.
   EXPECT_TRUE(fs::exists(datos / "cookies.sqlite.danado.2-shm"));
   EXPECT_EQ(leer(datos / "cookies.sqlite.danado"), "de antes");
-  EXPECT_TRUE(fs::is_directory(datos / "storage/A/A/IndexedDB/F/IndexedDB.sqlite3.danado/dentro.db"));
+  EXPECT_TRUE(
+      fs::is_directory(datos / "storage/A/A/IndexedDB/F/IndexedDB.sqlite3.danado/dentro.db"));
   EXPECT_EQ(leer(datos / "storage/salt.danado"), "no son ocho bytes");
   for (const char* ido : {"cookies.sqlite", "cookies.sqlite-wal", "cookies.sqlite-shm",
-                          "storage/salt",
-                          "storage/A/A/IndexedDB/F/IndexedDB.sqlite3"}) {
+                          "storage/salt", "storage/A/A/IndexedDB/F/IndexedDB.sqlite3"}) {
     EXPECT_FALSE(fs::exists(datos / ido)) << ido;
   }
-  for (const char* queda : {"mediakeys/v1/salt", "storage/A/A/origin",
-                            "storage/A/A/LocalStorage/localstorage.sqlite3",
-                            "WebKitCache/Version 17/Records/x/Resource/y.db"}) {
+  for (const char* queda :
+       {"mediakeys/v1/salt", "storage/A/A/origin", "storage/A/A/LocalStorage/localstorage.sqlite3",
+        "WebKitCache/Version 17/Records/x/Resource/y.db"}) {
     EXPECT_TRUE(fs::exists(datos / queda)) << queda;
   }
   // A second start finds nothing more to move.
