@@ -133,8 +133,8 @@ class Nucleo : public std::enable_shared_from_this<Nucleo> {
   ModoDeDatos modo_de_datos() const { return modo_de_datos_; }
   // The notices the window shows once; whoever shows them takes them.
   std::vector<std::string> tomar_avisos() { return std::exchange(avisos_, {}); }
-  void poner_datos(ModoDeDatos modo, std::vector<std::string> avisos) {
-    modo_de_datos_ = modo;
+  void poner_datos(PreparacionDeDatos preparar, std::vector<std::string> avisos) {
+    preparar_datos_ = std::move(preparar);
     avisos_ = std::move(avisos);
   }
 
@@ -177,6 +177,7 @@ class Nucleo : public std::enable_shared_from_this<Nucleo> {
   std::map<std::string, std::unique_ptr<RegistroDeVentana>, std::less<>> ventanas_;
   DestinoDeEventos* eventos_ = nullptr;
   ModoDeDatos modo_de_datos_ = ModoDeDatos::persistente;
+  PreparacionDeDatos preparar_datos_;
   std::vector<std::string> avisos_;
   std::vector<Conexion> conexiones_;
   std::vector<Conexion> conexiones_de_la_aplicacion_;
