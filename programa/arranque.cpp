@@ -118,7 +118,10 @@ void arrancar(Arranque arranque) {
                          cache = shell::carpeta_de_cache_de(
                              identificador)]() -> expected<shell::DatosPreparados, Error> {
     VELMOR_TOMAR(carpetas, preparar_carpetas(datos, cache));
-    shell::DatosPreparados preparados{.modo = carpetas.modo, .avisos = {}};
+    shell::DatosPreparados preparados{.modo = carpetas.modo,
+                                      .avisos = {},
+                                      .queda_sitio = [datos] { return queda_sitio_en(datos); },
+                                      .aviso_sin_sitio = aviso_sin_sitio};
     if (carpetas.modo == shell::ModoDeDatos::en_memoria)
       preparados.avisos.emplace_back(aviso_en_memoria);
     if (!carpetas.apartados.empty())

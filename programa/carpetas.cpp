@@ -93,6 +93,13 @@ expected<EstadoDeCarpeta, Error> preparar_una(const fs::path& carpeta) {
 
 }  // namespace
 
+bool queda_sitio_en(const fs::path& carpeta) {
+  std::error_code error;
+  const fs::space_info espacio = fs::space(carpeta, error);
+  // A folder whose room cannot be told is not called full.
+  return error || espacio.available >= bytes_de_la_prueba_de_escritura;
+}
+
 expected<CarpetasListas, Error> preparar_carpetas(const fs::path& datos, const fs::path& cache) {
   VELMOR_TOMAR(de_datos, preparar_una(datos));
   VELMOR_TOMAR(de_cache, preparar_una(cache));

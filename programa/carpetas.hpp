@@ -32,10 +32,17 @@ inline constexpr std::size_t bytes_de_la_prueba_de_escritura = 512 * 1024;
 expected<CarpetasListas, Error> preparar_carpetas(const std::filesystem::path& datos,
                                                   const std::filesystem::path& cache);
 
+// Whether the folder's file system still has room for what a sign-in writes (asked while the
+// program runs, where writing a probe each time would cost more than it tells).
+bool queda_sitio_en(const std::filesystem::path& carpeta);
+
 // The notices the window shows once, in the order given.
 inline constexpr const char* aviso_en_memoria =
     "Velmor no puede guardar nada en sus carpetas de este equipo: lo que hagas en esta sesión "
     "no se conservará al cerrar.";
+inline constexpr const char* aviso_sin_sitio =
+    "El disco de este equipo está lleno: Velmor no puede guardar lo que hagas hasta que "
+    "liberes espacio.";
 inline constexpr const char* aviso_almacen_rehecho =
     "Se han rehecho los datos guardados de Velmor porque estaban dañados: puede que tengas que "
     "volver a iniciar sesión.";

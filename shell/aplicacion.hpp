@@ -86,6 +86,10 @@ enum class ModoDeDatos { persistente, en_memoria };
 struct DatosPreparados {
   ModoDeDatos modo = ModoDeDatos::persistente;
   std::vector<std::string> avisos;
+  // Asked while the program runs, whenever the engine is about to keep a sign-in: whether the
+  // data folder can still take it, and what the window says, once, when it cannot.
+  std::function<bool()> queda_sitio;
+  std::string aviso_sin_sitio;
 };
 
 // Prepares the data folders (creates them, proves them, moves damaged stores aside). It runs

@@ -203,6 +203,10 @@ expected<void, Error> Nucleo::iniciar(Extensiones& extensiones) {
     modo_de_datos_ = datos->modo;
     for (std::string& aviso : datos->avisos)
       avisos_.push_back(std::move(aviso));
+    if (modo_de_datos_ == ModoDeDatos::persistente) {
+      queda_sitio_ = std::move(datos->queda_sitio);
+      aviso_sin_sitio_ = std::move(datos->aviso_sin_sitio);
+    }
   }
   if (modo_de_datos_ == ModoDeDatos::en_memoria) {
     sesion_ = Ref<WebKitNetworkSession>::adoptar(webkit_network_session_new_ephemeral());

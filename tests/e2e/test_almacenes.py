@@ -23,6 +23,8 @@ from velmor_e2e import accesibilidad  # noqa: E402
 IDENTIFICADOR = "app.velmor.escritorio"
 AVISO_REHECHO = ("Se han rehecho los datos guardados de Velmor porque estaban dañados: puede que "
                  "tengas que volver a iniciar sesión.")
+AVISO_SIN_SITIO = ("El disco de este equipo está lleno: Velmor no puede guardar lo que hagas "
+                   "hasta que liberes espacio.")
 AVISO_EN_MEMORIA = ("Velmor no puede guardar nada en sus carpetas de este equipo: lo que hagas en "
                     "esta sesión no se conservará al cerrar.")
 
@@ -100,7 +102,8 @@ class Almacenes(unittest.TestCase):
         view, before its first load)."""
         arbol = accesibilidad.esperar_arbol(e, proceso.pid, lambda a: a.buscar(rol="frame"),
                                             que="la ventana en el bus de accesibilidad")
-        return {n.nombre for n in arbol.todos(rol="label")} & {AVISO_REHECHO, AVISO_EN_MEMORIA}
+        return {n.nombre for n in arbol.todos(rol="label")} & {AVISO_REHECHO, AVISO_EN_MEMORIA,
+                                                              AVISO_SIN_SITIO}
 
     def salir(self, e, proceso):
         # The session's Quit, to the program alone (its group holds the engine's processes):
@@ -166,6 +169,44 @@ class Almacenes(unittest.TestCase):
                 self.assertIsNone(informe["nota"])
                 self.assertEqual(self.avisos(e, velmor), {AVISO_EN_MEMORIA})
                 self.assertEqual(os.listdir(carpeta), ["relleno"])
+                self.assertTrue(velmor.vivo())
+                self.salir(e, velmor)
+            finally:
+                subprocess.run(["umount", "-l", carpeta], check=False)
+
+    def test_el_disco_que_se_llena_con_la_ventana_abierta_se_dice_una_vez(self):
+        with velmor_e2e.Escenario(self.id()) as e:
+            carpeta = carpeta_de_datos(e)
+            os.makedirs(carpeta)
+            subprocess.run(["mount", "-t", "tmpfs", "-o", "size=4m", "tmpfs", carpeta],
+                           check=True)
+            try:
+                # The application keeps signing the user in again, as a session's refresh does.
+                vueltas = iter(range(1, 10000))
+                e.servidor.ruta("/", cuerpo=PAGINA.replace("</body>", """<script>
+setInterval(() => fetch('/renovar', {cache: 'no-store'}), 500);
+</script></body>"""), cabeceras=[("Set-Cookie", GALLETA)])
+                e.servidor.ruta("/renovar", manejador=lambda p: velmor_e2e.Respuesta(
+                    cabeceras=[("Set-Cookie", f"renovada={next(vueltas)}; Max-Age=600; "
+                                "Secure")]))
+                velmor = e.arrancar_velmor()
+                e.servidor.esperar_informe(lambda d: "cargada" in d)
+                e.esperar_peticion(ruta="/renovar")
+                self.assertEqual(self.avisos(e, velmor), set())
+                # The disk fills up: 8 KiB left.
+                libre = os.statvfs(carpeta).f_bavail * os.statvfs(carpeta).f_frsize
+                with open(os.path.join(carpeta, "relleno"), "wb") as f:
+                    f.write(b"\xa5" * (libre - 8 * 1024))
+                accesibilidad.esperar_arbol(
+                    e, velmor.pid,
+                    lambda a: a.buscar(rol="label", nombre=AVISO_SIN_SITIO) is not None,
+                    que="el aviso del disco lleno")
+                # Once, however many sign-ins follow.
+                marca = e.servidor.marca()
+                e.esperar_peticion(ruta="/renovar", desde=marca + 4)
+                arbol = accesibilidad.arbol(e, velmor.pid)
+                self.assertEqual(len(arbol.todos(rol="label", condicion=lambda n: n.nombre ==
+                                                 AVISO_SIN_SITIO)), 1)
                 self.assertTrue(velmor.vivo())
                 self.salir(e, velmor)
             finally:
