@@ -38,7 +38,7 @@ void abrir_fuera(const url::Url& url, shell::Iniciativa iniciativa,
   if (!salidas.dejar_salir(url.href(), iniciativa, Salidas::Reloj::now()))
     return;
   const std::string texto(url.href());
-  (void)aplicacion.abridor().abrir_url(texto);
+  (void)aplicacion.abridor().entregar_url(texto);
 }
 
 bool AlNavegar::operator()(const url::Url& url, shell::Iniciativa iniciativa) const {

@@ -27,9 +27,8 @@ bool Salidas::dejar_salir(std::string_view direccion, shell::Iniciativa iniciati
   if (iniciativa != shell::Iniciativa::del_usuario) {
     if (vista != recientes_.end())
       return false;
-    Cupo& cupo = iniciativa == shell::Iniciativa::en_respuesta_al_usuario
-                     ? en_respuesta_al_usuario_
-                     : de_la_pagina_;
+    Cupo& cupo = iniciativa == shell::Iniciativa::en_respuesta_al_usuario ? en_respuesta_al_usuario_
+                                                                          : de_la_pagina_;
     if (!cupo.tomar(ahora))
       return false;
   }
