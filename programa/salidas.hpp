@@ -19,7 +19,7 @@ inline constexpr std::size_t salidas_seguidas = 3;
 // ...and then at most one for each of these that passes.
 inline constexpr std::chrono::milliseconds intervalo_entre_salidas{1000};
 // The same address met again within this time of the last time it was met goes out once.
-inline constexpr std::chrono::milliseconds momento_de_la_misma{2000};
+inline constexpr std::chrono::milliseconds momento_de_la_misma{1000};
 
 class Salidas {
  public:
