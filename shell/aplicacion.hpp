@@ -38,7 +38,7 @@ enum class RespuestaDeVentanaNueva {
 
 // Who started a navigation or a request for a new window, as the web view tells it.
 enum class Iniciativa {
-  del_usuario,              // the user's own click on a link or a button, or a key on it
+  del_usuario,              // the user's own click, or key, on a link
   en_respuesta_al_usuario,  // a page script running in answer to such an action
   de_la_pagina,             // a page script on its own: at load, from a timer, in a loop
 };

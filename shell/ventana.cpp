@@ -139,8 +139,9 @@ expected<void, Error> Nucleo::construir_ventana(DescripcionDeVentana descripcion
   registro->contenido = Ref<WebKitUserContentManager>::adoptar(webkit_user_content_manager_new());
   // Clicks on links with a download attribute lose their default action in the page itself,
   // from the shell's world (shell/guiones/sin_descargas.js); the page's own script world is left
-  // as the engine made it. A link outside the document, clicked by script, is refused by the
-  // network session instead (desktop/vista_web.cpp).
+  // as the engine made it. A link outside the document, clicked by script, becomes a download
+  // that the network session cancels (desktop/vista_web.cpp), or, to another origin, the
+  // ordinary navigation the engine makes of it.
   g_autoptr(WebKitUserScript) sin_descargas = webkit_user_script_new_for_world(
       guiones::sin_descargas, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, mundo_de_scripts_propio, nullptr, nullptr);
