@@ -13,8 +13,8 @@ namespace {
 constexpr auto entre_preguntas = std::chrono::seconds(2);
 
 struct Vigia {
-  shell::Nucleo* nucleo;
-  shell::RegistroDeVentana* registro;
+  shell::Nucleo* nucleo = nullptr;
+  shell::RegistroDeVentana* registro = nullptr;
   std::chrono::steady_clock::time_point ultima{};
   bool avisado = false;
 };

@@ -22,9 +22,9 @@ std::string motivo(const fs::path& ruta, const std::error_code& error) {
 }
 
 // Bytes that no file system compresses away, so that the probe takes the room it claims.
-const std::array<unsigned char, 64 * 1024>& bloque_de_prueba() {
+const std::array<unsigned char, std::size_t{64} * 1024>& bloque_de_prueba() {
   static const auto bloque = [] {
-    std::array<unsigned char, 64 * 1024> hecho{};
+    std::array<unsigned char, std::size_t{64} * 1024> hecho{};
     std::uint32_t x = 2463534242U;
     for (unsigned char& byte : hecho) {
       x ^= x << 13U;

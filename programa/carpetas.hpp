@@ -22,7 +22,7 @@ struct CarpetasListas {
 // What a folder must take to be kept in: the engine's first writes after a sign-in (the
 // cookie database with its journal, a site's local storage and IndexedDB with their
 // write-ahead logs) come to about 300 KiB.
-inline constexpr std::size_t bytes_de_la_prueba_de_escritura = 512 * 1024;
+inline constexpr std::size_t bytes_de_la_prueba_de_escritura = std::size_t{512} * 1024;
 
 // Creates both folders when they are missing and checks them. A path that cannot be a folder
 // (a file stands there, or a part of the path is not a folder) is an error, with its reason.

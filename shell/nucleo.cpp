@@ -199,7 +199,7 @@ expected<void, Error> Nucleo::iniciar(Extensiones& extensiones) {
   if (datos_preparados.valid()) {
     auto datos = datos_preparados.get();
     if (!datos)
-      return unexpected(std::move(datos.error()));
+      return unexpected(std::move(datos).error());
     modo_de_datos_ = datos->modo;
     for (std::string& aviso : datos->avisos)
       avisos_.push_back(std::move(aviso));
