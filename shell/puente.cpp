@@ -840,15 +840,21 @@ void instalar_puente(Nucleo& nucleo, RegistroDeVentana& ventana) {
 }
 
 void entregar_a_la_pagina(RegistroDeVentana& ventana, std::string_view documento,
-                          const Json& evento) {
-  if (ventana.vista == nullptr || ventana.liberada)
+                          const std::vector<std::string>& cabezas, const std::string& carga) {
+  if (ventana.vista == nullptr || ventana.liberada || cabezas.empty())
     return;
-  // Both go in as JSON string literals, which are JavaScript string literals too; the event
+  // All go in as JSON string literals, which are JavaScript string literals too; the event
   // stays text all the way to the page, so no key of it is ever read as code or as syntax.
+  std::vector<Json> textos;
+  textos.reserve(cabezas.size());
+  for (const std::string& cabeza : cabezas)
+    textos.push_back(Json::texto(cabeza));
   std::string guion = "__velmor_entregar(";
   guion += Json::texto(documento).serializar();
   guion += ',';
-  guion += Json::texto(evento.serializar()).serializar();
+  guion += Json::lista(textos).serializar();
+  guion += ',';
+  guion += Json::texto(carga).serializar();
   guion += ");";
   webkit_web_view_evaluate_javascript(ventana.vista, guion.c_str(),
                                       static_cast<gssize>(guion.size()), mundo_de_scripts_propio,

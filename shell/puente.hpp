@@ -136,8 +136,11 @@ std::vector<GuionDelPuente> guiones_del_puente(const config::Ajustes& ajustes);
 // and the shell's own close listener, which forwards a close request to pages that listen.
 void instalar_puente(Nucleo& nucleo, RegistroDeVentana& ventana);
 
-// Hands an event to the document `documento` in the window's main frame, if it is still there.
+// Hands an event to the document `documento` in the window's main frame, if it is still there,
+// once for each of `cabezas`: each is the JSON text of an object without its closing brace
+// ({"event", "id", "handler"), to which the page's world adds the payload, `carga` (JSON text).
+// However many subscriptions the document holds, the payload crosses once.
 void entregar_a_la_pagina(RegistroDeVentana& ventana, std::string_view documento,
-                          const Json& evento);
+                          const std::vector<std::string>& cabezas, const std::string& carga);
 
 }  // namespace velmor::shell

@@ -10,8 +10,11 @@
 // A delivery reaches the subscribing document as a DOM event "velmor:evento" on its window,
 // whose detail is the JSON text {"event", "id", "handler", "payload"}. Subscriptions belong to
 // the document that made them: they end when the window's main frame shows another document,
-// so a page never receives what an earlier page asked for.
+// so a page never receives what an earlier page asked for. A page that the back-forward cache
+// brings back has lost them too, and is told so by the DOM event "velmor:olvido" (see
+// shell/puente.hpp): it subscribes again.
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -138,19 +141,29 @@ class FacultadDeEventos final : public Facultad, public DestinoDeEventos {
     return Json::nulo();
   }
 
+  // The payload is written once and crosses once for each document, however many of its
+  // subscriptions want it: a megabyte for each of a thousand subscriptions would otherwise be a
+  // gigabyte of scripts.
   void entregar(std::string_view evento, std::string_view etiqueta, const Json& carga) {
     RegistroDeVentana* ventana = nucleo_->ventana(etiqueta);
     if (ventana == nullptr)
       return;
+    std::map<std::string, std::vector<std::string>> por_documento;
     for (const Suscripcion& s : suscripciones_) {
       if (s.evento != evento || s.ventana != etiqueta)
         continue;
-      entregar_a_la_pagina(*ventana, s.documento,
-                           Json::objeto({{"event", Json::texto(evento)},
+      std::string cabeza = Json::objeto({{"event", Json::texto(evento)},
                                          {"id", Json::entero(s.id)},
-                                         {"handler", s.manejador},
-                                         {"payload", carga}}));
+                                         {"handler", s.manejador}})
+                               .serializar();
+      cabeza.pop_back();  // the closing brace: the page's world adds the payload before it
+      por_documento[s.documento].push_back(std::move(cabeza));
     }
+    if (por_documento.empty())
+      return;
+    const std::string texto_de_la_carga = carga.serializar();
+    for (const auto& [documento, cabezas] : por_documento)
+      entregar_a_la_pagina(*ventana, documento, cabezas, texto_de_la_carga);
   }
 
   static const TablaDeComandos<FacultadDeEventos, config::comandos::Event> tabla;

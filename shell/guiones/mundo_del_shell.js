@@ -203,11 +203,18 @@
       rechazar(id, 'the window is closing');
     }, (error) => rechazar(id, String(error && error.message)));
   });
+  // The shell's deliveries to this document: one event for each head, with the payload, which
+  // crosses once, joined to it.
   Object.defineProperty(globalThis, '__velmor_entregar', {
-    value: (para, texto) => {
-      if (para !== documento || typeof texto !== 'string')
+    value: (para, cabezas, carga) => {
+      if (para !== documento || !Array.isArray(cabezas) || typeof carga !== 'string')
         return;
-      window.dispatchEvent(new CustomEvent('velmor:evento', {detail: texto}));
+      for (const cabeza of cabezas) {
+        if (typeof cabeza === 'string') {
+          window.dispatchEvent(
+              new CustomEvent('velmor:evento', {detail: cabeza + ',"payload":' + carga + '}'}));
+        }
+      }
     }
   });
 })(VALORES_DEL_SHELL);
