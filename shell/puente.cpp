@@ -59,6 +59,7 @@ const std::string& guion_del_mundo_propio() {
          Json::entero(static_cast<std::int64_t>(config::largo_maximo_de_nombre + 1))},
         {"largoDeDireccion", Json::entero(static_cast<std::int64_t>(largo_maximo_de_direccion))},
         {"enCamino", Json::entero(static_cast<std::int64_t>(bytes_en_camino_por_marco))},
+        {"llamadasEnCamino", Json::entero(static_cast<std::int64_t>(llamadas_en_camino_por_marco))},
         {"eventoDeOlvido", Json::texto(evento_de_olvido)},
     });
     texto.replace(texto.find(marca_de_valores), marca_de_valores.size(), valores.serializar());

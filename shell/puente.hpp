@@ -37,9 +37,11 @@ inline constexpr std::size_t tamano_leido_en_el_bucle = std::size_t{64} * 1024;
 // An answer longer than this reaches the page in slices of this size, each fetched apart, so
 // that handing one over never keeps the main loop for more than a few milliseconds.
 inline constexpr std::size_t tamano_de_trozo = std::size_t{1024} * 1024;
-// The bytes of calls one frame may have on their way to the shell at once: the shell's world
-// holds back the rest, so that a burst of large calls never arrives all together.
-inline constexpr std::size_t bytes_en_camino_por_marco = std::size_t{2} * 1024 * 1024;
+// The calls, and the bytes of calls, one frame may have on their way to the shell at once (a
+// single call of any allowed size may always go): the shell's world holds back the rest, so that
+// a burst of calls never arrives all together, to be taken in by the main loop at one go.
+inline constexpr std::size_t bytes_en_camino_por_marco = std::size_t{1024} * 1024;
+inline constexpr std::size_t llamadas_en_camino_por_marco = 16;
 
 // The name of the message handler in the shell's script world.
 inline constexpr const char* canal_del_puente = "puente";

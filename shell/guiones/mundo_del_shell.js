@@ -23,6 +23,7 @@
   const largoDeNombre = valores.largoDeNombre;
   const largoDeDireccion = valores.largoDeDireccion;
   const enCamino = valores.enCamino;
+  const llamadasEnCamino = valores.llamadasEnCamino;
   const eventoDeOlvido = valores.eventoDeOlvido;
   const azar = new Uint8Array(16);
   crypto.getRandomValues(azar);
@@ -69,23 +70,28 @@
             texto.charCodeAt(donde).toString(16).toUpperCase() + ' at character ' + donde;
   };
 
-  // Large calls cross one after another: a frame that sends a hundred of a megabyte each at
-  // once would otherwise hand the shell a hundred megabytes to take in at one go. The bytes on
-  // their way are bounded; a call waits while it would pass the bound, unless nothing else is
-  // on its way, and calls keep their order.
+  // Calls cross a few at a time: a frame that sends a hundred calls of a megabyte each, or a
+  // hundred thousand small ones, at once would otherwise hand the shell all of them to take in
+  // at one go. The calls and the bytes on their way are bounded; a call waits while it would
+  // pass either bound, unless nothing else is on its way, and calls keep their order.
   let bytesEnCamino = 0;
+  let cuantasEnCamino = 0;
   const esperando = [];
   const enviar = (datos, peso, alVolver, alFallar) => {
     esperando.push({datos, peso, alVolver, alFallar});
     soltar();
   };
   const soltar = () => {
-    while (esperando.length > 0 &&
-           (bytesEnCamino === 0 || bytesEnCamino + esperando[0].peso <= enCamino)) {
+    while (
+        esperando.length > 0 &&
+        (cuantasEnCamino === 0 ||
+         (cuantasEnCamino < llamadasEnCamino && bytesEnCamino + esperando[0].peso <= enCamino))) {
       const {datos, peso, alVolver, alFallar} = esperando.shift();
       bytesEnCamino += peso;
+      cuantasEnCamino++;
       const hecho = () => {
         bytesEnCamino -= peso;
+        cuantasEnCamino--;
         soltar();
       };
       let enviado;

@@ -391,6 +391,9 @@ TEST(GuionesDelPuente, LosAjustesDecidenQueGuionesVanYConQueValores) {
   EXPECT_EQ(valores->miembro("comandoDelCanal")->como_texto(), config::comando_de_datos_del_canal);
   EXPECT_NE(valores->miembro("mensajeDeTamano")->como_texto().find("1048576 bytes"),
             std::string::npos);
+  EXPECT_EQ(valores->miembro("limiteDelCanal")->como_entero(),
+            static_cast<std::int64_t>(tamano_maximo_de_llamada_al_canal));
+  EXPECT_EQ(valores->miembro("eventoDeOlvido")->como_texto(), evento_de_olvido);
 
   using enum config::Interruptor;
   struct Caso {
