@@ -51,8 +51,7 @@ void anunciar(GApplication* aplicacion, Insignia& insignia, std::int64_t cuenta)
   g_variant_builder_add(&propiedades, "{sv}", "count-visible", g_variant_new_boolean(cuenta > 0));
   g_dbus_connection_emit_signal(bus, nullptr, ruta != nullptr ? ruta : "/",
                                 "com.canonical.Unity.LauncherEntry", "Update",
-                                g_variant_new("(sa{sv})", entrada.c_str(), &propiedades),
-                                nullptr);
+                                g_variant_new("(sa{sv})", entrada.c_str(), &propiedades), nullptr);
   insignia.visible = cuenta > 0;
 }
 
@@ -84,9 +83,9 @@ std::string con_valores(std::string texto) {
   const std::string origen =
       shell::Json::texto("https://" + std::string(config::host_de_la_aplicacion)).serializar();
   const std::string canal = shell::Json::texto(canal_de_la_insignia).serializar();
-  for (const auto& [marca, valor] : {std::pair<std::string_view, const std::string&>{
-                                         "ORIGEN_DE_LA_APLICACION", origen},
-                                     {"CANAL_DE_LA_INSIGNIA", canal}}) {
+  for (const auto& [marca, valor] :
+       {std::pair<std::string_view, const std::string&>{"ORIGEN_DE_LA_APLICACION", origen},
+        {"CANAL_DE_LA_INSIGNIA", canal}}) {
     for (auto i = texto.find(marca); i != std::string::npos; i = texto.find(marca, i))
       texto.replace(i, marca.size(), valor);
   }
@@ -124,14 +123,14 @@ void instalar_insignia(shell::Nucleo& /*nucleo*/, shell::RegistroDeVentana& regi
   registro.conexiones.push_back(shell::conectar(contenido, senal.c_str(), al_recibir, &registro));
   static const std::string de_la_pagina = con_valores(guiones::insignia_de_la_pagina);
   static const std::string del_shell = con_valores(guiones::insignia_del_shell);
-  g_autoptr(WebKitUserScript) pagina = webkit_user_script_new(
-      de_la_pagina.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  g_autoptr(WebKitUserScript) pagina =
+      webkit_user_script_new(de_la_pagina.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(contenido, pagina);
-  g_autoptr(WebKitUserScript) propio = webkit_user_script_new_for_world(
-      del_shell.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, shell::mundo_de_scripts_propio, nullptr,
-      nullptr);
+  g_autoptr(WebKitUserScript) propio =
+      webkit_user_script_new_for_world(del_shell.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                       shell::mundo_de_scripts_propio, nullptr, nullptr);
   webkit_user_content_manager_add_script(contenido, propio);
 }
 

@@ -117,8 +117,7 @@ gboolean al_mostrar(WebKitWebView* /*vista*/, WebKitNotification* notificacion, 
   const std::string accion = std::string("app.") + accion_al_pulsar;
   g_notification_set_default_action_and_target_value(aviso, accion.c_str(),
                                                      g_variant_new_string(identificador.c_str()));
-  g_application_send_notification(G_APPLICATION(nucleo.aplicacion()), identificador.c_str(),
-                                  aviso);
+  g_application_send_notification(G_APPLICATION(nucleo.aplicacion()), identificador.c_str(), aviso);
   auto mostrada = std::make_unique<Mostrada>();
   mostrada->notificacion = shell::Ref<WebKitNotification>::compartir(notificacion);
   mostrada->cerrada = shell::conectar(notificacion, "closed", al_cerrarse, &notificaciones);
@@ -195,9 +194,9 @@ void preparar_notificaciones(shell::Nucleo& nucleo) {
   notificaciones.conexiones.push_back(
       shell::conectar(accion.get(), "activate", al_pulsar, &notificaciones));
   g_action_map_add_action(G_ACTION_MAP(aplicacion), G_ACTION(accion.get()));
-  notificaciones.conexiones.push_back(shell::conectar(
-      nucleo.contexto_web(), "initialize-notification-permissions", al_iniciar_los_permisos,
-      &notificaciones));
+  notificaciones.conexiones.push_back(shell::conectar(nucleo.contexto_web(),
+                                                      "initialize-notification-permissions",
+                                                      al_iniciar_los_permisos, &notificaciones));
   notificaciones.conexiones.push_back(
       shell::conectar(aplicacion, "shutdown", al_apagarse, &notificaciones));
 }

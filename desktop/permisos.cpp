@@ -19,8 +19,8 @@ namespace {
 enum class Permiso { microfono, notificaciones };
 
 std::string en_la_carpeta_de_datos(shell::Nucleo& nucleo, std::string_view fichero) {
-  g_autofree char* ruta = g_build_filename(nucleo.carpeta_de_datos().c_str(),
-                                           std::string(fichero).c_str(), nullptr);
+  g_autofree char* ruta =
+      g_build_filename(nucleo.carpeta_de_datos().c_str(), std::string(fichero).c_str(), nullptr);
   return ruta;
 }
 
@@ -104,13 +104,12 @@ struct Permisos {
       return;
     }
     preguntado = pendientes.front().permiso;
-    const TextoDeLaPregunta texto = texto_de(preguntado, nucleo->contexto().identidad.nombre,
-                                             respuesta(preguntado).ruta());
-    pregunta = std::make_unique<Pregunta>(
-        *nucleo, *registro, texto,
-        [this, permiso = preguntado](Contestacion contestacion) {
-          contestar(permiso, contestacion);
-        });
+    const TextoDeLaPregunta texto =
+        texto_de(preguntado, nucleo->contexto().identidad.nombre, respuesta(preguntado).ruta());
+    pregunta = std::make_unique<Pregunta>(*nucleo, *registro, texto,
+                                          [this, permiso = preguntado](Contestacion contestacion) {
+                                            contestar(permiso, contestacion);
+                                          });
   }
 
   void contestar(Permiso permiso, Contestacion contestacion) {
@@ -192,11 +191,11 @@ gboolean al_pedir_permiso(WebKitWebView* /*vista*/, WebKitPermissionRequest* pet
   }
   if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(peticion)) {
     const bool de_la_aplicacion = es_de_la_aplicacion(permisos->principal);
-    const RespuestaDelUsuario guardada =
-        de_la_aplicacion ? permisos->respuesta(Permiso::notificaciones).leer()
-                         : RespuestaDelUsuario::sin_preguntar;
-    responder(peticion, decidir_notificaciones(de_la_aplicacion, guardada),
-              Permiso::notificaciones, *permisos);
+    const RespuestaDelUsuario guardada = de_la_aplicacion
+                                             ? permisos->respuesta(Permiso::notificaciones).leer()
+                                             : RespuestaDelUsuario::sin_preguntar;
+    responder(peticion, decidir_notificaciones(de_la_aplicacion, guardada), Permiso::notificaciones,
+              *permisos);
     return TRUE;
   }
   // Other permission requests keep WebKit's own answer.

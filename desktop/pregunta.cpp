@@ -29,8 +29,8 @@ constexpr std::array<shell::ElementoEstandar, 2> teclas_de_la_ventana = {
 };
 
 struct Boton {
-  const char* etiqueta;       // with its access key
-  const char* nombre_leido;   // what a screen reader says: the same words, without the marker
+  const char* etiqueta;      // with its access key
+  const char* nombre_leido;  // what a screen reader says: the same words, without the marker
   Contestacion contestacion;
 };
 
@@ -103,8 +103,8 @@ Pregunta::Pregunta(shell::Nucleo& nucleo, shell::RegistroDeVentana& registro,
     : nucleo_(nucleo), registro_(registro), al_contestar_(std::move(al_contestar)) {
   // A dialog to assistive technologies, named by its title and described by its question, so
   // that a screen reader says what is asked as soon as the question takes the focus.
-  ventana_ = GTK_WINDOW(g_object_new(GTK_TYPE_WINDOW, "accessible-role",
-                                     GTK_ACCESSIBLE_ROLE_DIALOG, nullptr));
+  ventana_ = GTK_WINDOW(
+      g_object_new(GTK_TYPE_WINDOW, "accessible-role", GTK_ACCESSIBLE_ROLE_DIALOG, nullptr));
   gtk_window_set_title(ventana_, texto.titulo.c_str());
   gtk_window_set_transient_for(ventana_, registro.ventana);
   gtk_window_set_modal(ventana_, TRUE);
@@ -136,8 +136,12 @@ Pregunta::Pregunta(shell::Nucleo& nucleo, shell::RegistroDeVentana& registro,
   for (const Boton& boton : botones) {
     GtkWidget* widget = gtk_button_new_with_mnemonic(boton.etiqueta);
     gtk_widget_set_hexpand(widget, TRUE);
+    // GTK names a button by its label property, raw access-key marker included, and then by
+    // the label inside it again: read aloud, "_Permitir Permitir". The name is set once here,
+    // without the marker, and the label inside no longer adds to it.
     gtk_accessible_update_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_LABEL,
                                    boton.nombre_leido, -1);
+    gtk_accessible_reset_relation(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_RELATION_LABELLED_BY);
     g_signal_connect_data(
         widget, "clicked", G_CALLBACK(al_pulsar), new Pulsacion{this, boton.contestacion},
         [](gpointer datos, GClosure* /*cierre*/) { delete static_cast<Pulsacion*>(datos); },
@@ -165,11 +169,10 @@ Pregunta::Pregunta(shell::Nucleo& nucleo, shell::RegistroDeVentana& registro,
         GTK_SHORTCUT_CONTROLLER(teclas),
         gtk_shortcut_new(
             gtk_shortcut_trigger_parse_string(acelerador.c_str()),
-            gtk_callback_action_new(al_pulsar_tecla_de_la_ventana,
-                                    new TeclaDeLaVentana{&nucleo, registro.etiqueta, elemento},
-                                    [](gpointer datos) {
-                                      delete static_cast<TeclaDeLaVentana*>(datos);
-                                    })));
+            gtk_callback_action_new(
+                al_pulsar_tecla_de_la_ventana,
+                new TeclaDeLaVentana{&nucleo, registro.etiqueta, elemento},
+                [](gpointer datos) { delete static_cast<TeclaDeLaVentana*>(datos); })));
   }
   gtk_widget_add_controller(GTK_WIDGET(ventana_), teclas);
 

@@ -147,10 +147,10 @@ expected<void, Error> Nucleo::construir_ventana(DescripcionDeVentana descripcion
   auto politicas = Ref<WebKitWebsitePolicies>::adoptar(
       webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
 
-  auto* vista = WEBKIT_WEB_VIEW(g_object_new(
-      WEBKIT_TYPE_WEB_VIEW, "web-context", contexto_web_.get(), "network-session", sesion_.get(),
-      "settings", ajustes.get(), "user-content-manager", registro->contenido.get(),
-      "website-policies", politicas.get(), nullptr));
+  auto* vista = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexto_web_.get(), "network-session",
+                   sesion_.get(), "settings", ajustes.get(), "user-content-manager",
+                   registro->contenido.get(), "website-policies", politicas.get(), nullptr));
   if (vista == nullptr)
     return unexpected(Error{"the web view could not be created"});
   registro->vista = vista;

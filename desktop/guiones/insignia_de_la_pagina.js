@@ -18,8 +18,7 @@
   const aTexto = String;
   const ErrorDeTipo = TypeError;
   const mayor = Number.MAX_SAFE_INTEGER;
-  const enviar = (valor) =>
-      despachar.call(ventana, new Evento('velmor:insignia', {detail: valor}));
+  const enviar = (valor) => despachar.call(ventana, new Evento('velmor:insignia', {detail: valor}));
   // As the platform's own operations: an argument that is not a whole number from 0 to 2^53 - 1
   // rejects with a TypeError, 0 clears the badge, and no argument sets it without a count.
   const metodos = {
