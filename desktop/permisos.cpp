@@ -202,7 +202,9 @@ gboolean al_pedir_permiso(WebKitWebView* /*vista*/, WebKitPermissionRequest* pet
   return FALSE;
 }
 
-// navigator.permissions.query({name: "notifications"}) says what a request would get.
+// navigator.permissions.query({name: "notifications"}) says what a request would get, as
+// Notification.permission does. (The engine turns "denied" into "prompt" for notifications on
+// its way to the page, measured: that is the engine's choice, not this answer's.)
 gboolean al_consultar_permiso(WebKitWebView* /*vista*/, WebKitPermissionStateQuery* consulta,
                               gpointer datos) {
   if (g_strcmp0(webkit_permission_state_query_get_name(consulta), "notifications") != 0)

@@ -42,6 +42,7 @@ PAGINA = pagina("""
 <script>
 informar({carga: Notification.permission, insignia: typeof navigator.setAppBadge,
           origen: location.origin});
+navigator.permissions.query({name: 'notifications'}).then((p) => informar({consulta: p.state}));
 pedir.onclick = async () => {
   // ?irse: the page leaves by itself while its question is open.
   if (location.search === '?irse') setTimeout(() => { location.href = '/otra'; }, 1500);
@@ -228,6 +229,7 @@ class Notificaciones(unittest.TestCase):
             velmor, marca = reiniciar(e, velmor)
             self.assertEqual(bus.esperar_llamadas("CloseNotification", 2)[1], [3])
             self.assertEqual(informe(e, "carga", desde=marca), "granted")
+            self.assertEqual(informe(e, "consulta", desde=marca), "granted")
             e.ventana("Velmor", pid=velmor.pid).clic(400, 100)
             self.assertEqual(informe(e, "permiso", desde=marca), "granted")
             self.assertEqual(preguntas(e), [])
@@ -257,6 +259,9 @@ class Notificaciones(unittest.TestCase):
             self.assertEqual(informe(e, "permiso", desde=marca), "denied")
             self.assertEqual(respuesta_guardada(e), ("denegado\n", 0o600))
 
+            # The engine cannot be told of a refusal before the page loads (its list of refused
+            # origins leaves Notification.permission at "default", measured): the request is
+            # refused at once instead.
             velmor, marca = reiniciar(e, velmor)
             informe(e, "carga", desde=marca)
             e.ventana("Velmor", pid=velmor.pid).clic(400, 100)
