@@ -407,8 +407,10 @@ class LaPregunta(unittest.TestCase):
             informe(e, "carga", desde=marca)  # /otra, which it left for
             velmor_e2e.esperar_hasta(lambda: not pregunta.existe(),
                                      que="que la pregunta se vaya con su página")
+            marca = len(e.servidor.informes())
             ventana.clic(400, 100)
             contestar(e, "alt+p")
+            self.assertEqual(informe(e, "permiso", desde=marca), "granted")
             self.assertEqual(respuesta_guardada(e), ("permitido\n", 0o600))
 
     def test_la_ventana_se_cierra_y_el_programa_sale_con_la_pregunta_abierta(self):
