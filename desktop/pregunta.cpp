@@ -18,7 +18,7 @@ namespace {
 // and its explanation and between the buttons, 24 px above the buttons.
 constexpr int margen = 24;
 constexpr int separacion = 12;
-constexpr int ancho_del_texto = 46;  // characters; the explanation wraps at that width
+constexpr int ancho_del_texto = 52;  // characters; the explanation wraps at that width
 
 // The standard items whose keys the question answers for the window it covers. The question
 // is not one of the application's windows (the menu's commands would take it for the window
@@ -83,8 +83,10 @@ GtkWidget* etiqueta(const std::string& texto, bool encabezado) {
   gtk_label_set_wrap(GTK_LABEL(label), TRUE);
   gtk_label_set_max_width_chars(GTK_LABEL(label), ancho_del_texto);
   gtk_label_set_width_chars(GTK_LABEL(label), encabezado ? 0 : ancho_del_texto);
+  // The whole width of the question, and the lines centred in it: a wrapping label centred as a
+  // widget would take the narrow width it guesses for itself and break the heading early.
   gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_CENTER);
-  gtk_widget_set_halign(label, GTK_ALIGN_CENTER);
+  gtk_widget_set_halign(label, GTK_ALIGN_FILL);
   if (encabezado) {
     // The heading as the desktop's dialogs draw it: bold and a step larger than the text.
     PangoAttrList* atributos = pango_attr_list_new();
