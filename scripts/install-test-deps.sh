@@ -9,7 +9,8 @@ paquetes_de_prueba=(
   python3 iproute2 util-linux libglib2.0-bin openbox
   librsvg2-bin desktop-file-utils appstream libxdamage-dev weston lintian
   hunspell-es hunspell-en-us clang-format
-  python3-dbusmock python3-dbus python3-pyatspi at-spi2-core
+  at-spi2-core python3-pyatspi python3-gi gir1.2-atspi-2.0
+  python3-dbusmock python3-dbus
 )
 
 exec "$aqui/install-deps.sh" "${paquetes_de_prueba[@]}"
