@@ -6,11 +6,10 @@ itself, which closes with the page that asked and never holds the window.
 Notifications reach a recording notification server on the scenario's own session bus
 (python-dbusmock's notification daemon; GLib's freedesktop back end, chosen with
 GNOTIFICATION_BACKEND). The launcher's signals are read from the same bus with dbus-monitor, and
-the question's accessible tree through AT-SPI (pyatspi) on the bus's accessibility bus.
+the question's accessible tree through AT-SPI (velmor_e2e.accesibilidad).
 """
 
 import io
-import json
 import os
 import re
 import struct
@@ -22,6 +21,7 @@ import velmor_e2e
 velmor_e2e.entrar()
 
 import dbus  # noqa: E402  (python3-dbus, which python3-dbusmock brings)
+from velmor_e2e import accesibilidad  # noqa: E402
 
 ENTORNO_DE_NOTIFICACIONES = {"GNOTIFICATION_BACKEND": "freedesktop"}
 TITULO_DE_LA_PREGUNTA = "Notificaciones"
@@ -326,65 +326,25 @@ sonido.play().then(() => informar({reproduciendo: true}),
             self.assertEqual(bus.insignias()[3], (entrada, {"count": 0, "count-visible": False}))
 
 
-# The question's accessible tree, read through AT-SPI by a helper in the scenario's
-# environment (its session bus, and through it its accessibility bus).
-AYUDANTE_ATSPI = r"""
-import json, sys
-import pyatspi
-def botones(nodo, salida):
-    for hijo in nodo:
-        if hijo is None:
-            continue
-        if hijo.getRole() == pyatspi.ROLE_PUSH_BUTTON:
-            salida.append(hijo.name)
-        botones(hijo, salida)
-    return salida
-for aplicacion in pyatspi.Registry.getDesktop(0):
-    for ventana in aplicacion or []:
-        if ventana is not None and ventana.name == sys.argv[1]:
-            print(json.dumps({"rol": ventana.getRoleName(), "descripcion": ventana.description,
-                              "botones": botones(ventana, [])}))
-            sys.exit(0)
-sys.exit(3)
-"""
-
-
-def preparar_la_accesibilidad(e):
-    """Gives what the bus starts on demand (the accessibility bus's launcher) the scenario's
-    folders: the bus itself runs with a bare environment, and the launcher would otherwise put
-    its socket in the passwd entry's home, which every scenario shares."""
-    entorno = e.entorno()
-    dbus.bus.BusConnection(e.direccion_del_bus).call_blocking(
-        "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-        "UpdateActivationEnvironment", "a{ss}",
-        [{k: entorno[k] for k in ("HOME", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "XDG_DATA_HOME",
-                                  "XDG_CONFIG_HOME", "DISPLAY") if k in entorno}])
-
-
-def arbol_accesible(e, titulo):
-    ayudante = e.arrancar(["/usr/bin/python3", "-c", AYUDANTE_ATSPI, titulo], nombre="atspi")
-    if ayudante.esperar_salida() != 0:
-        return None
-    return json.loads(ayudante.salida())
-
-
 @velmor_e2e.solo_x11
 class LaPregunta(unittest.TestCase):
     def test_se_lee_su_pregunta_y_se_cierra_con_la_pagina_que_pregunto(self):
         with velmor_e2e.Escenario(self.id(), gestor_de_ventanas=True) as e:
             e.servidor.ruta("/otra", cuerpo=PAGINA)
-            preparar_la_accesibilidad(e)
             velmor = arrancar(e, PAGINA.replace("'/otra'; };", "'/otra?irse'; };", 1))
             informe(e, "carga")
             ventana = e.ventana("Velmor", pid=velmor.pid)
             ventana.clic(400, 100)
             pregunta = e.ventana(TITULO_DE_LA_PREGUNTA)
-            arbol = velmor_e2e.esperar_hasta(lambda: arbol_accesible(e, TITULO_DE_LA_PREGUNTA),
-                                             que="la pregunta por AT-SPI")
-            self.assertEqual(arbol["rol"], "dialog")
-            self.assertIn("quiere avisarte de mensajes y citas", arbol["descripcion"])
-            self.assertIn("configuración del sistema", arbol["descripcion"])
-            self.assertEqual(arbol["botones"], ["No permitir", "Permitir"])
+            arbol = accesibilidad.esperar_arbol(
+                e, velmor.pid, lambda a: a.buscar(nombre=TITULO_DE_LA_PREGUNTA),
+                que="la pregunta en el bus de accesibilidad")
+            dialogo = arbol.buscar(nombre=TITULO_DE_LA_PREGUNTA)
+            self.assertEqual(dialogo.rol, "dialog", arbol.texto())
+            self.assertIn("quiere avisarte de mensajes y citas", dialogo.descripcion)
+            self.assertIn("configuración del sistema", dialogo.descripcion)
+            self.assertEqual([b.nombre for b in dialogo.todos(rol="push button")],
+                             ["No permitir", "Permitir"])
 
             # Escape answers nothing: refused this time, kept nowhere, and the next click asks
             # again. (The engine keeps the refusal in Notification.permission for the rest of
