@@ -95,8 +95,8 @@ void recargar_y_volver(shell::Nucleo& /*nucleo*/, shell::RegistroDeVentana& regi
     gtk_shortcut_controller_add_shortcut(
         GTK_SHORTCUT_CONTROLLER(teclas),
         gtk_shortcut_new_with_arguments(gtk_shortcut_trigger_parse_string(atajo.teclas),
-                                        gtk_callback_action_new(al_pulsar, &registro, nullptr),
-                                        "i", static_cast<gint32>(atajo.paso)));
+                                        gtk_callback_action_new(al_pulsar, &registro, nullptr), "i",
+                                        static_cast<gint32>(atajo.paso)));
   }
   gtk_widget_add_controller(GTK_WIDGET(registro.ventana), teclas);
 

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -62,8 +62,13 @@ struct Tropiezos {
   bool recargada_sola = false;
   // The main frame's last answer was to a plain request: loading it again asks nothing twice.
   bool pedida_sin_mas = false;
+  // The main document of the current load has been looked at for a body cut short.
+  bool comprobado = false;
+  // Reads of a main document's body in flight end with the web view.
+  shell::Ref<GCancellable> cancelar = shell::Ref<GCancellable>::adoptar(g_cancellable_new());
 
   ~Tropiezos() {
+    g_cancellable_cancel(cancelar.get());
     for (guint fuente : {vuelta, recarga, sin_progreso, reintento}) {
       if (fuente != 0)
         g_source_remove(fuente);
@@ -98,8 +103,8 @@ shell::FalloDeCarga clasificar(const GError* error, Tropiezos& t) {
 
 // True while the page the window shows (not the one being loaded) is the first page.
 bool en_la_primera_pagina(const Tropiezos& t) {
-  WebKitBackForwardListItem* actual =
-      webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(t.registro->vista));
+  WebKitBackForwardListItem* actual = webkit_back_forward_list_get_current_item(
+      webkit_web_view_get_back_forward_list(t.registro->vista));
   const char* uri = actual == nullptr ? nullptr : webkit_back_forward_list_item_get_uri(actual);
   if (uri == nullptr)
     return true;  // nothing shown yet: the first page is the first load
@@ -142,6 +147,23 @@ gboolean al_cumplirse_la_vuelta(gpointer datos) {
   return G_SOURCE_REMOVE;
 }
 
+// What follows a load of the main frame that failed. `en_la_pagina`: the load had already
+// become the page the window shows.
+void tras_el_fallo(Tropiezos& t, const url::Url& direccion, shell::FalloDeCarga fallo,
+                   bool en_la_pagina) {
+  const shell::TrasElFallo tras = t.registro->al_fallar_la_carga(direccion, fallo);
+  using Que = shell::TrasElFallo::Que;
+  if (tras.que == Que::quedarse)
+    return;
+  if (t.vuelta != 0)
+    return;  // already on the way back
+  t.sin_salida = tras.que == Que::esperar_en_el_inicio;
+  // The launch page that waits takes its own place: nothing of it stays behind in the history.
+  t.en_su_lugar = en_la_pagina || t.sin_salida;
+  // Not from inside the signal: the load that failed is still being wound up.
+  t.vuelta = g_timeout_add(static_cast<guint>(tras.espera.count()), al_cumplirse_la_vuelta, &t);
+}
+
 gboolean al_cargar_mal(WebKitWebView* /*vista*/, WebKitLoadEvent evento, const char* uri,
                        GError* error, gpointer datos) {
   auto* t = static_cast<Tropiezos*>(datos);
@@ -160,17 +182,7 @@ gboolean al_cargar_mal(WebKitWebView* /*vista*/, WebKitLoadEvent evento, const c
       en_la_primera_pagina(*t)) {
     fallo = shell::FalloDeCarga::entrega_sin_salida;
   }
-  const shell::TrasElFallo tras = t->registro->al_fallar_la_carga(*direccion, fallo);
-  using Que = shell::TrasElFallo::Que;
-  if (tras.que == Que::quedarse)
-    return TRUE;
-  if (t->vuelta != 0)
-    return TRUE;  // already on the way back
-  t->sin_salida = tras.que == Que::esperar_en_el_inicio;
-  // The launch page that waits takes its own place: nothing of it stays behind in the history.
-  t->en_su_lugar = evento == WEBKIT_LOAD_COMMITTED || t->sin_salida;
-  // Not from inside the signal: the load that failed is still being wound up.
-  t->vuelta = g_timeout_add(static_cast<guint>(tras.espera.count()), al_cumplirse_la_vuelta, t);
+  tras_el_fallo(*t, *direccion, fallo, evento == WEBKIT_LOAD_COMMITTED);
   return TRUE;
 }
 
@@ -196,11 +208,60 @@ void al_progresar(WebKitWebView* /*vista*/, GParamSpec* /*propiedad*/, gpointer 
     esperar_progreso(*t);
 }
 
+// A main document whose body ended before the length its answer gave: a connection that an
+// HTTP/1.0 server closed early ends that way without an error. It is looked at once it has
+// arrived, when its answer gave its length as it travelled (not compressed).
+struct Comprobacion {
+  Tropiezos* t;
+  shell::Ref<GCancellable> cancelar;
+  std::string uri;
+  guint64 largo;
+};
+
+void al_leer_el_documento(GObject* recurso, GAsyncResult* resultado, gpointer datos) {
+  std::unique_ptr<Comprobacion> comprobacion(static_cast<Comprobacion*>(datos));
+  gsize largo = 0;
+  g_autoptr(GError) error = nullptr;
+  g_autofree guchar* cuerpo =
+      webkit_web_resource_get_data_finish(WEBKIT_WEB_RESOURCE(recurso), resultado, &largo, &error);
+  if (error != nullptr || g_cancellable_is_cancelled(comprobacion->cancelar.get()))
+    return;  // the web view is gone, or the page with it
+  Tropiezos& t = *comprobacion->t;
+  const char* actual = webkit_web_view_get_uri(t.registro->vista);
+  if (largo >= comprobacion->largo || actual == nullptr || comprobacion->uri != actual ||
+      t.registro->al_fallar_la_carga == nullptr) {
+    return;
+  }
+  if (auto direccion = url::parse(comprobacion->uri))
+    tras_el_fallo(t, *direccion, shell::FalloDeCarga::sin_respuesta, true);
+}
+
+bool viaja_comprimida(WebKitURIResponse* respuesta) {
+  SoupMessageHeaders* cabeceras = webkit_uri_response_get_http_headers(respuesta);
+  const char* codificacion =
+      cabeceras == nullptr ? nullptr : soup_message_headers_get_one(cabeceras, "Content-Encoding");
+  return codificacion != nullptr && g_ascii_strcasecmp(codificacion, "identity") != 0;
+}
+
+void comprobar_el_documento(Tropiezos* t, WebKitWebResource* recurso) {
+  if (std::exchange(t->comprobado, true))
+    return;
+  WebKitURIResponse* respuesta = webkit_web_resource_get_response(recurso);
+  const guint64 largo =
+      respuesta == nullptr ? 0 : webkit_uri_response_get_content_length(respuesta);
+  const char* uri = webkit_web_resource_get_uri(recurso);
+  if (largo == 0 || uri == nullptr || t->vuelta != 0 || viaja_comprimida(respuesta))
+    return;
+  auto* comprobacion = new Comprobacion{t, t->cancelar, uri, largo};
+  webkit_web_resource_get_data(recurso, t->cancelar.get(), al_leer_el_documento, comprobacion);
+}
+
 // Once the main document has arrived, what the page loads besides is the page's affair.
-void al_llegar_el_documento(WebKitWebResource* /*recurso*/, gpointer datos) {
+void al_llegar_el_documento(WebKitWebResource* recurso, gpointer datos) {
   auto* t = static_cast<Tropiezos*>(datos);
   quitar(t->sin_progreso);
   t->fin_del_documento.desconectar();
+  comprobar_el_documento(t, recurso);
 }
 
 gboolean al_cumplirse_el_reintento(gpointer datos) {
@@ -238,7 +299,8 @@ void tras_la_respuesta(Tropiezos& t, WebKitWebView* vista) {
   if (!std::exchange(t.pedida_sin_mas, false))
     return;
   WebKitWebResource* recurso = webkit_web_view_get_main_resource(vista);
-  WebKitURIResponse* respuesta = recurso == nullptr ? nullptr : webkit_web_resource_get_response(recurso);
+  WebKitURIResponse* respuesta =
+      recurso == nullptr ? nullptr : webkit_web_resource_get_response(recurso);
   const char* uri = webkit_web_view_get_uri(vista);
   if (respuesta == nullptr || uri == nullptr || t.registro->al_recibir_un_error == nullptr)
     return;
@@ -259,6 +321,7 @@ void al_cambiar_la_carga(WebKitWebView* vista, WebKitLoadEvent evento, gpointer 
       // Whoever started it, a new load replaces the page that was waiting to be tried again.
       quitar(t->reintento);
       t->fin_del_documento.desconectar();
+      t->comprobado = false;
       esperar_progreso(*t);
       break;
     case WEBKIT_LOAD_REDIRECTED:
@@ -276,6 +339,9 @@ void al_cambiar_la_carga(WebKitWebView* vista, WebKitLoadEvent evento, gpointer 
     case WEBKIT_LOAD_FINISHED:
       quitar(t->sin_progreso);
       t->fin_del_documento.desconectar();
+      // The document may have arrived before the window heard of its page.
+      if (WebKitWebResource* recurso = webkit_web_view_get_main_resource(vista))
+        comprobar_el_documento(t, recurso);
       break;
   }
 }

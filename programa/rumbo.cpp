@@ -39,8 +39,9 @@ std::optional<std::chrono::milliseconds> decidir_tras_un_error(const url::Url& d
     return std::nullopt;
   const std::string_view host = direccion.hostname();
   const std::string_view propio = config::host_de_la_aplicacion;
-  const bool del_servicio = host == propio || (host.size() > propio.size() && host.ends_with(propio) &&
-                                                host[host.size() - propio.size() - 1] == '.');
+  const bool del_servicio =
+      host == propio || (host.size() > propio.size() && host.ends_with(propio) &&
+                         host[host.size() - propio.size() - 1] == '.');
   if (!del_servicio)
     return std::nullopt;
   std::chrono::milliseconds espera = primera_espera_tras_un_error;

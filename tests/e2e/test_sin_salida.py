@@ -200,9 +200,11 @@ class Estancadas(Lanzamiento):
 
 
 def pagina_que_informa(nombre):
+    """A page that reports where it is each time it is shown, from the page cache too."""
     return ("<!doctype html><html><head><meta charset=utf-8><title>" + nombre + "</title>" +
             velmor_e2e.GUION_DE_INFORME + "</head><body><h1>" + nombre + "</h1><script>"
-            "informar({en: location.pathname, historia: history.length})</script></body></html>")
+            "addEventListener('pageshow', () => informar({en: location.pathname}));"
+            "</script></body></html>")
 
 
 class Teclas(Lanzamiento):
@@ -219,7 +221,7 @@ class Teclas(Lanzamiento):
         with velmor_e2e.Escenario(self.id()) as e:
             e.servidor.ruta("/", cuerpo=pagina_que_informa("portada").replace(
                 "</script>", "if (history.length == 1) setTimeout(() => location.href = "
-                "'/citas', 300);</script>"))
+                "'/citas', 500);</script>"))
             e.servidor.ruta("/citas", cuerpo=pagina_que_informa("citas"),
                             cabeceras=[("Cache-Control", "max-age=600")])
             velmor = e.arrancar_velmor()

@@ -124,8 +124,9 @@ TEST(Politica, LaCabeceraDeLaPaginaDeInicio) {
     EXPECT_EQ(conectar.front(), std::string(config::origen_de_la_aplicacion) + ":*");
     EXPECT_EQ(conectar.size(), 2 * config::hosts_permitidos.size());
     for (const std::string_view host : config::hosts_permitidos) {
-      EXPECT_NE(std::find(conectar.begin(), conectar.end(), "https://*." + std::string(host) + ":*"),
-                conectar.end())
+      EXPECT_NE(
+          std::find(conectar.begin(), conectar.end(), "https://*." + std::string(host) + ":*"),
+          conectar.end())
           << host;
     }
     EXPECT_EQ(mapa.at("default-src"), std::vector<std::string>{"'self'"});
