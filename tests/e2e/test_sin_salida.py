@@ -254,6 +254,15 @@ class Teclas(Lanzamiento):
             marca = len(e.servidor.informes())
             ventana.clic(g.ancho // 2, g.alto // 2, boton=8)
             self.esperar_en(e, "/", marca)
+
+            # A reload that finds no service takes the way of any failed load: the launch
+            # page, then the application once the service is back.
+            e.servidor.parar()
+            self.pulsar(e, ventana, "F5")
+            self.esperar_estado(e, self.vista(e), "sin-red", "recarga-sin-servicio")
+            marca = len(e.servidor.informes())
+            e.servidor.arrancar()
+            self.esperar_en(e, "/", marca)
             self.assertTrue(velmor.vivo())
 
 
