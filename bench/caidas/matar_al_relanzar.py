@@ -83,8 +83,12 @@ def un_intento(numero, retraso):
             os.kill(nuevo, signal.SIGKILL)
         except ProcessLookupError:
             pass
+        # Until the page is back or the program is gone.
         try:
-            e.servidor.esperar_informe(lambda d: "viva" in d, desde=marca, tiempo=40)
+            velmor_e2e.esperar_hasta(
+                lambda: not velmor.vivo() or any("viva" in i.datos
+                                                 for i in e.servidor.informes()[marca:]),
+                40, intervalo=0.1, que="la página de nuevo, o el final del programa")
         except AssertionError:
             pass
         if not velmor.vivo():
