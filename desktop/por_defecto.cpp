@@ -13,6 +13,7 @@
 #include "desktop/menu_por_defecto.hpp"
 #include "desktop/ortografia.hpp"
 #include "desktop/recargar_y_volver.hpp"
+#include "desktop/sitio_en_disco.hpp"
 #include "desktop/tropiezos.hpp"
 #include "desktop/vista_web.hpp"
 #include "shell/extensiones.hpp"
@@ -65,6 +66,8 @@ shell::Constructor constructor_por_defecto() {
   extensiones.al_crear_vista_web.push_back(primer_clic_solo_activa);
   extensiones.al_crear_vista_web.push_back(al_arrastrar);
   extensiones.al_crear_vista_web.push_back(mostrar_avisos);
+  extensiones.al_crear_vista_web.push_back(vigilar_el_sitio);
+  extensiones.mostrar_avisos = mostrar_avisos;
   return constructor;
 }
 

@@ -53,6 +53,10 @@ void devolver_el_flujo_de_errores() {
     ::dup2(errores_originales, STDERR_FILENO);
 }
 
+int descriptor_de_errores_original() {
+  return errores_originales;
+}
+
 void escribir_linea_fatal(std::string_view linea) {
   if (errores_originales < 0)
     return;  // started with no standard error stream

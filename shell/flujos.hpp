@@ -21,4 +21,8 @@ void devolver_el_flujo_de_errores();
 // the program started.
 void escribir_linea_fatal(std::string_view linea);
 
+// The descriptor escribir_linea_fatal writes to, or -1 when the program started without a
+// standard error stream.
+int descriptor_de_errores_original();
+
 }  // namespace velmor::shell
