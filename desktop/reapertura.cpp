@@ -43,6 +43,9 @@ constexpr auto espera_maxima_de_recogida = 3s;
 std::vector<std::string> argumentos;
 std::vector<char*> vector_de_argumentos;
 std::optional<std::chrono::nanoseconds> ultima_vez;
+// Only the program's own process starts again: a child it forked (the failure's message
+// window, for one) ends as it would have.
+pid_t proceso = 0;
 
 // The boot-time clock: the same in the old and the new start, and it does not jump.
 std::chrono::nanoseconds ahora() {
@@ -97,7 +100,7 @@ void recoger_lo_que_quedo() {
 void al_registrar(const gchar* dominio, GLogLevelFlags nivel, const gchar* mensaje,
                   gpointer datos) {
   const bool fatal = (nivel & G_LOG_LEVEL_ERROR) != 0;
-  if (fatal && !vector_de_argumentos.empty() &&
+  if (fatal && ::getpid() == proceso && !vector_de_argumentos.empty() &&
       (!ultima_vez || ahora() - *ultima_vez >= intervalo_minimo)) {
     shell::devolver_el_flujo_de_errores();
     // What the dying start has open stays with it; its standard streams go on.
@@ -122,6 +125,7 @@ void preparar_la_reapertura() {
     ::unsetenv(variable_de_la_ultima_vez);
     recoger_lo_que_quedo();
   }
+  proceso = ::getpid();
   argumentos = leer_argumentos();
   vector_de_argumentos.clear();
   for (std::string& argumento : argumentos)
