@@ -445,7 +445,7 @@ void leer(EstadoDelPuente& estado, const Llamada& llamada) {
       responder_y_terminar(estado, llamada, unexpected(std::move(mensaje).error()));
       return;
     }
-    ejecutar(estado, llamada, std::move(*mensaje));
+    ejecutar(estado, llamada, *mensaje);
     return;
   }
   auto leido = std::make_shared<expected<MensajeDelPuente, Error>>(
@@ -463,7 +463,7 @@ void leer(EstadoDelPuente& estado, const Llamada& llamada) {
                    } else if (!*leido) {
                      responder_y_terminar(*estado, llamada, unexpected(std::move(*leido).error()));
                    } else {
-                     ejecutar(*estado, llamada, std::move(**leido));
+                     ejecutar(*estado, llamada, **leido);
                    }
                  });
                });
