@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what the tests need on top of the build dependencies.
+# Installs what the tests need on top of the build dependencies, on Debian 12 and 13 alike: the
+# Debian 13 system of scripts/sistema-debian.sh is given these too.
 set -euo pipefail
 aqui=$(cd "$(dirname "$0")" && pwd)
 
@@ -9,6 +10,7 @@ paquetes_de_prueba=(
   python3 iproute2 util-linux libglib2.0-bin openbox
   librsvg2-bin desktop-file-utils appstream libxdamage-dev weston lintian
   hunspell-es hunspell-en-us clang-format
+  at-spi2-core python3-pyatspi debootstrap nodejs
 )
 
 exec "$aqui/install-deps.sh" "${paquetes_de_prueba[@]}"

@@ -11,6 +11,7 @@ no button. Every timing window is wide: it tells a 10 s timer from an immediate 
 8 s time-out from an immediate failure, not the precise delay.
 """
 
+import json
 import os
 import re
 import subprocess
@@ -461,6 +462,61 @@ class PrimerMarco(unittest.TestCase):
 
                 marcos = self.marcos_hasta_la_pagina(OSCURO, oscuro)
                 self.assertEqual([m[4] for m in marcos if m[2] != "1"], [], marcos)
+
+
+ARBOL_ACCESIBLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "herramientas",
+                               "arbol_accesible.py")
+
+
+def version_de_gtk():
+    texto = os.environ.get("VELMOR_E2E_VERSION_DE_GTK", "")
+    try:
+        return tuple(int(parte) for parte in texto.split(".")[:2])
+    except ValueError:
+        return ()
+
+
+class Accesible(unittest.TestCase):
+    """What a screen reader hears of the launch page. WebKit hangs the page's accessible tree
+    under the web view's place in the window's tree only with GTK 4.14 or later, which gave it
+    the means (an accessible socket); before, the web view is an empty node and the page's
+    tree belongs to nothing."""
+
+    def test_el_titulo_y_el_boton_de_la_pagina_cuelgan_de_la_ventana(self):
+        gtk = version_de_gtk()
+        if not gtk:
+            self.skipTest("VELMOR_E2E_VERSION_DE_GTK no está definido (CTest lo define)")
+        if gtk < (4, 14):
+            self.skipTest(f"GTK {'.'.join(map(str, gtk))}: el árbol accesible de la página "
+                          "solo cuelga de la ventana con GTK 4.14 o posterior")
+        with velmor_e2e.Escenario(self.id(), servidor="parado") as e:
+            velmor = e.arrancar_velmor()
+            visto = []
+
+            def bajo_la_ventana():
+                r = subprocess.run(["/usr/bin/python3", ARBOL_ACCESIBLE, str(velmor.pid)],
+                                   env=e.entorno(), capture_output=True, text=True, timeout=60)
+                caminos = json.loads(r.stdout) if r.returncode == 0 and r.stdout else []
+                visto[:] = [" › ".join(f"[{rol}] {nombre!r}" for rol, nombre in c)
+                            for c in caminos] + r.stderr.splitlines()[-20:]
+                def hallado(rol, nombre):
+                    # The node, with the window's frame above it.
+                    return next((c for c in caminos if c[-1] == [rol, nombre] and
+                                 any(paso[0] == "frame" for paso in c[:-1])), None)
+                titulo = hallado("heading", "No hay internet")
+                boton = hallado("button", "Probar otra vez")
+                return titulo and boton and (titulo, boton)
+
+            try:
+                titulo, boton = velmor_e2e.esperar_hasta(
+                    bajo_la_ventana, 40, intervalo=0.5,
+                    que="el título y el botón de la página bajo la ventana")
+            except velmor_e2e.TiempoAgotado as agotado:
+                raise AssertionError(f"{agotado}; árbol accesible visto:\n" +
+                                     "\n".join(visto[-80:])) from None
+            # Both in the one document of the web view, under the same frame.
+            documento = next(i for i, paso in enumerate(titulo) if paso[0] == "document web")
+            self.assertEqual(titulo[:documento + 1], boton[:documento + 1])
 
 
 if __name__ == "__main__":
