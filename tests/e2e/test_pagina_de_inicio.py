@@ -11,7 +11,6 @@ no button. Every timing window is wide: it tells a 10 s timer from an immediate 
 8 s time-out from an immediate failure, not the precise delay.
 """
 
-import json
 import os
 import re
 import subprocess
@@ -22,7 +21,7 @@ import velmor_e2e
 
 velmor_e2e.entrar()
 
-from velmor_e2e import pantalla  # noqa: E402  (after entering the namespace)
+from velmor_e2e import accesibilidad, pantalla  # noqa: E402  (after entering the namespace)
 
 TAMANO_DE_LA_VISTA = (1280, 840)
 
@@ -464,10 +463,6 @@ class PrimerMarco(unittest.TestCase):
                 self.assertEqual([m[4] for m in marcos if m[2] != "1"], [], marcos)
 
 
-ARBOL_ACCESIBLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "herramientas",
-                               "arbol_accesible.py")
-
-
 def version_de_gtk():
     texto = os.environ.get("VELMOR_E2E_VERSION_DE_GTK", "")
     try:
@@ -491,32 +486,31 @@ class Accesible(unittest.TestCase):
                           "solo cuelga de la ventana con GTK 4.14 o posterior")
         with velmor_e2e.Escenario(self.id(), servidor="parado") as e:
             velmor = e.arrancar_velmor()
-            visto = []
 
-            def bajo_la_ventana():
-                r = subprocess.run(["/usr/bin/python3", ARBOL_ACCESIBLE, str(velmor.pid)],
-                                   env=e.entorno(), capture_output=True, text=True, timeout=60)
-                caminos = json.loads(r.stdout) if r.returncode == 0 and r.stdout else []
-                visto[:] = [" › ".join(f"[{rol}] {nombre!r}" for rol, nombre in c)
-                            for c in caminos] + r.stderr.splitlines()[-20:]
-                def hallado(rol, nombre):
-                    # The node, with the window's frame above it.
-                    return next((c for c in caminos if c[-1] == [rol, nombre] and
-                                 any(paso[0] == "frame" for paso in c[:-1])), None)
-                titulo = hallado("heading", "No hay internet")
-                boton = hallado("button", "Probar otra vez")
-                return titulo and boton and (titulo, boton)
+            def en_la_ventana(arbol, rol, nombre):
+                # The node, with the window's frame above it.
+                def bajo_el_marco(n):
+                    padre = n.padre
+                    while padre is not None and padre.rol != "frame":
+                        padre = padre.padre
+                    return padre is not None
+                return arbol.buscar(rol=rol, nombre=nombre, condicion=bajo_el_marco)
 
-            try:
-                titulo, boton = velmor_e2e.esperar_hasta(
-                    bajo_la_ventana, 40, intervalo=0.5,
-                    que="el título y el botón de la página bajo la ventana")
-            except velmor_e2e.TiempoAgotado as agotado:
-                raise AssertionError(f"{agotado}; árbol accesible visto:\n" +
-                                     "\n".join(visto[-80:])) from None
+            arbol = accesibilidad.esperar_arbol(
+                e, velmor.pid,
+                lambda a: (en_la_ventana(a, "heading", "No hay internet") and
+                           en_la_ventana(a, "button", "Probar otra vez")),
+                que="el título y el botón de la página bajo la ventana", tiempo=40)
+            titulo = en_la_ventana(arbol, "heading", "No hay internet")
+            boton = en_la_ventana(arbol, "button", "Probar otra vez")
+
             # Both in the one document of the web view, under the same frame.
-            documento = next(i for i, paso in enumerate(titulo) if paso[0] == "document web")
-            self.assertEqual(titulo[:documento + 1], boton[:documento + 1])
+            def documento(n):
+                while n is not None and n.rol != "document web":
+                    n = n.padre
+                return n
+            self.assertIsNotNone(documento(titulo), titulo.camino())
+            self.assertIs(documento(titulo), documento(boton), (titulo.camino(), boton.camino()))
 
 
 if __name__ == "__main__":
