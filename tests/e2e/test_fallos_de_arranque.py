@@ -51,7 +51,8 @@ def cerrar_el_mensaje(prueba, e, proceso, mensaje):
         return None
     arbol = velmor_e2e.esperar_hasta(a_la_vista, 40, intervalo=0.5,
                                      que=f"el mensaje «{mensaje}»")
-    dialogo = arbol.buscar(rol="dialog", nombre="Velmor")
+    # An alert dialog: GTK 4.8 gives it AT-SPI's dialog role, GTK 4.18 the alert role.
+    dialogo = arbol.buscar(nombre="Velmor", condicion=lambda n: n.rol in ("dialog", "alert"))
     prueba.assertIsNotNone(dialogo, arbol.texto())
     prueba.assertIsNotNone(dialogo.buscar(rol="push button", nombre="Cerrar"), arbol.texto())
     if e.x11:

@@ -499,10 +499,10 @@ class Accesible(unittest.TestCase):
             arbol = accesibilidad.esperar_arbol(
                 e, velmor.pid,
                 lambda a: (en_la_ventana(a, "heading", "No hay internet") and
-                           en_la_ventana(a, "button", "Probar otra vez")),
+                           en_la_ventana(a, "push button", "Probar otra vez")),
                 que="el título y el botón de la página bajo la ventana", tiempo=40)
             titulo = en_la_ventana(arbol, "heading", "No hay internet")
-            boton = en_la_ventana(arbol, "button", "Probar otra vez")
+            boton = en_la_ventana(arbol, "push button", "Probar otra vez")
 
             # Both in the one document of the web view, under the same frame.
             def documento(n):
