@@ -169,7 +169,8 @@ if [ "$(id -u)" -eq 0 ]; then
   flock 9
   completo "$sistema" || hacer
   if [ "$limpio" = no ]; then
-    como_root_dentro "$sistema" /tmp/guiones/install-test-deps.sh
+    # A package run cut short (an interrupted dpkg) is finished first.
+    como_root_dentro "$sistema" sh -c 'dpkg --configure -a && /tmp/guiones/install-test-deps.sh'
   fi
   flock -u 9
   exec 9>&-
