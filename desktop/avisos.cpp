@@ -64,16 +64,9 @@ void instalar_estilo() {
                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
-// The notices take the scheme the web view gives the launch page.
-bool se_prefiere_oscuro() {
-  GtkSettings* ajustes = gtk_settings_get_default();
-  if (ajustes == nullptr)
-    return false;
-  gboolean oscuro = FALSE;
-  g_autofree char* tema = nullptr;
-  g_object_get(ajustes, "gtk-application-prefer-dark-theme", &oscuro, "gtk-theme-name", &tema,
-               nullptr);
-  return esquema_de_gtk(oscuro != FALSE, tema == nullptr ? "" : tema) == Esquema::oscuro;
+// The notices take the scheme of the theme the window is drawn with, as the window does.
+bool se_prefiere_oscuro(shell::RegistroDeVentana& registro) {
+  return esquema_de_la_ventana(GTK_WIDGET(registro.ventana)) == Esquema::oscuro;
 }
 
 void con_clase(GtkWidget* widget, const char* clase) {
@@ -109,7 +102,7 @@ void mostrar_avisos(shell::Nucleo& nucleo, shell::RegistroDeVentana& registro) {
   instalar_estilo();
   GtkWidget* caja = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 16);
   con_clase(caja, "velmor-aviso");
-  if (se_prefiere_oscuro())
+  if (se_prefiere_oscuro(registro))
     con_clase(caja, "oscuro");
   GtkWidget* textos = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
   gtk_widget_set_hexpand(textos, TRUE);
@@ -146,7 +139,7 @@ void mostrar_detenido(shell::RegistroDeVentana& registro, std::function<void()> 
     instalar_estilo();
     GtkWidget* fondo = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     con_clase(fondo, "velmor-detenido");
-    if (se_prefiere_oscuro())
+    if (se_prefiere_oscuro(registro))
       con_clase(fondo, "oscuro");
     GtkWidget* centro = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
     gtk_widget_set_halign(centro, GTK_ALIGN_CENTER);

@@ -92,6 +92,8 @@ bool hay_un_menu_abierto(GtkWidget* barra) {
   return false;
 }
 
+constexpr const char* clave_de_la_devolucion = "velmor-devolucion-del-teclado";
+
 struct DevolucionDelTeclado {
   shell::RegistroDeVentana* registro = nullptr;
   guint pendiente = 0;
@@ -233,10 +235,17 @@ void instalar_menu(shell::Nucleo& nucleo) {
 
 void devolver_el_teclado(shell::Nucleo& /*nucleo*/, shell::RegistroDeVentana& registro) {
   auto* devolucion = new DevolucionDelTeclado{&registro};
-  g_object_set_data_full(G_OBJECT(registro.ventana), "velmor-devolucion-del-teclado", devolucion,
+  g_object_set_data_full(G_OBJECT(registro.ventana), clave_de_la_devolucion, devolucion,
                          [](gpointer datos) { delete static_cast<DevolucionDelTeclado*>(datos); });
   registro.conexiones.push_back(
       shell::conectar(registro.ventana, "notify::focus-widget", al_cambiar_el_foco, devolucion));
+}
+
+void revisar_el_teclado(shell::RegistroDeVentana& registro) {
+  auto* devolucion = static_cast<DevolucionDelTeclado*>(
+      g_object_get_data(G_OBJECT(registro.ventana), clave_de_la_devolucion));
+  if (devolucion != nullptr)
+    programar_la_devolucion(*devolucion);
 }
 
 void atajos_de_edicion(shell::Nucleo& /*nucleo*/, shell::RegistroDeVentana& registro) {
