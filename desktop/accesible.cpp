@@ -37,9 +37,30 @@ void al_cambiar_el_titulo(GObject* /*vista*/, GParamSpec* /*propiedad*/, gpointe
 // button with the accelerator as a second label. The popover takes the title as its name; the
 // item takes the accelerator as its key shortcut, and the second label, the same thing written
 // out, is not read again after the item's name.
+//
+// The menu's own containers keep out of what is read: GTK would name the unnamed ones after
+// their class ("GtkPopoverContent", "GtkStackPage"). And a menu is as tall as its items: the
+// scrolled window GTK puts each menu in asks for room for its vertical scrollbar's slider even
+// when nothing scrolls, which left a one-item menu with blank space under its item. The menu
+// still scrolls with the wheel if it ever outgrows the screen.
 void anotar_elementos(GtkWidget* widget) {
   for (GtkWidget* hijo = gtk_widget_get_first_child(widget); hijo != nullptr;
        hijo = gtk_widget_get_next_sibling(hijo)) {
+    if (gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(hijo)) == GTK_ACCESSIBLE_ROLE_WIDGET)
+      nombrar(hijo, "");
+    if (GTK_IS_STACK(hijo)) {
+      auto paginas = shell::Ref<GtkSelectionModel>::adoptar(gtk_stack_get_pages(GTK_STACK(hijo)));
+      const guint cuantas = g_list_model_get_n_items(G_LIST_MODEL(paginas.get()));
+      for (guint i = 0; i < cuantas; ++i) {
+        auto pagina = shell::Ref<GObject>::adoptar(
+            static_cast<GObject*>(g_list_model_get_item(G_LIST_MODEL(paginas.get()), i)));
+        gtk_accessible_update_property(GTK_ACCESSIBLE(pagina.get()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                       "", -1);
+      }
+    }
+    if (GTK_IS_SCROLLED_WINDOW(hijo))
+      gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(hijo), GTK_POLICY_NEVER,
+                                     GTK_POLICY_EXTERNAL);
     if (g_object_class_find_property(G_OBJECT_GET_CLASS(hijo), "accel") != nullptr &&
         GTK_IS_ACCESSIBLE(hijo)) {
       g_autofree char* acelerador = nullptr;

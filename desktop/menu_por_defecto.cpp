@@ -112,8 +112,15 @@ void devolver_si_hace_falta(DevolucionDelTeclado& devolucion) {
   GtkWidget* foco = gtk_root_get_focus(GTK_ROOT(registro.ventana));
   const bool en_la_barra =
       foco != nullptr && (foco == barra || gtk_widget_is_ancestor(foco, barra));
-  if ((foco == nullptr || en_la_barra) && !hay_un_menu_abierto(barra))
-    gtk_widget_grab_focus(GTK_WIDGET(registro.vista));
+  if ((foco == nullptr || en_la_barra) && !hay_un_menu_abierto(barra)) {
+    // To what the window shows in the web view's place, when it shows something else (the
+    // notice of a page that could not go on): a hidden web view cannot take the keyboard.
+    GtkWidget* visible = gtk_stack_get_visible_child(registro.escena);
+    if (visible != nullptr && visible != GTK_WIDGET(registro.vista))
+      gtk_widget_child_focus(visible, GTK_DIR_TAB_FORWARD);
+    else
+      gtk_widget_grab_focus(GTK_WIDGET(registro.vista));
+  }
 }
 
 void programar_la_devolucion(DevolucionDelTeclado& devolucion) {

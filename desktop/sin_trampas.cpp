@@ -60,9 +60,8 @@ GtkWidget* con_el_teclado(GtkWidget* menu) {
   return foco == menu ? nullptr : foco;
 }
 
-// Left and Right in a menu of the bar. A menu opened with F10 already moves along the bar in
-// GTK; one opened with the pointer has no item with the keyboard, and there the same keys
-// closed it and left the keyboard on the bar's title.
+// Left and Right in a menu of the bar, however it was opened: in GTK 4.8 a menu opened with the
+// pointer closed on either key and left its title marked, with the keyboard nowhere.
 gboolean al_pulsar_en_un_menu(GtkEventControllerKey* controlador, guint tecla, guint /*codigo*/,
                               GdkModifierType modificadores, gpointer /*datos*/) {
   constexpr auto con_modificador = static_cast<GdkModifierType>(
@@ -97,10 +96,22 @@ gboolean al_pulsar_en_un_menu(GtkEventControllerKey* controlador, guint tecla, g
     return TRUE;
   // A title's activation is the bar's own way of opening its menu: the bar closes the open
   // one, marks the new title and opens its menu, as the pointer moving along it does.
-  if (!gtk_widget_activate(titulos[vecino]))
-    return FALSE;
-  if (GtkWidget* nuevo = popover_de(titulos[vecino]); nuevo != nullptr)
-    gtk_widget_child_focus(nuevo, GTK_DIR_TAB_FORWARD);
+  // The open menu closes first, and the next opens once the loop has seen it closed: opened
+  // while the other still held the pointer's grab, it was closed with it. A title's activation
+  // is the bar's own way of opening its menu and marking the title. It runs before the idle
+  // check that gives the keyboard back to the page, which then finds a menu open.
+  gtk_popover_popdown(GTK_POPOVER(menu));
+  g_idle_add_full(
+      G_PRIORITY_HIGH_IDLE,
+      [](gpointer datos) -> gboolean {
+        GtkWidget* vecino = GTK_WIDGET(datos);
+        if (gtk_widget_get_root(vecino) != nullptr && gtk_widget_activate(vecino)) {
+          if (GtkWidget* nuevo = popover_de(vecino); nuevo != nullptr)
+            gtk_widget_child_focus(nuevo, GTK_DIR_TAB_FORWARD);
+        }
+        return G_SOURCE_REMOVE;
+      },
+      g_object_ref(titulos[vecino]), g_object_unref);
   return TRUE;
 }
 
