@@ -1,0 +1,264 @@
+"""What a screen reader and a keyboard reach in the window: the accessible tree read through
+AT-SPI on the scenario's own accessibility bus (names a person understands, no toolkit class
+names, the menu items' key shortcuts), Tab round the launch page's button and out to the window
+and back without ever being caught, Left and Right along the menu bar from a menu opened with
+the pointer, and the menu bar readable under a dark theme given as GTK_THEME.
+
+Keys and clicks are real input (XTEST) to the focused window of a window manager, as in
+test_escritorio_teclado; every step waits for what it causes.
+"""
+
+import os
+import re
+import subprocess
+import unittest
+
+import velmor_e2e
+from velmor_e2e import accesibilidad
+
+velmor_e2e.entrar()
+
+CLASE_DEL_TOOLKIT = re.compile(r"^(Gtk|Gdk|WebKit|Adw)[A-Z]\w*$")
+MENUS = ["Velmor", "File", "Edit", "View", "Window", "Help"]
+# The launch page's colours (pagina/index.html), light and dark.
+PAGINA = {"claro": "F7F5F2", "oscuro": "0B0E1A"}
+TEXTO = {"claro": "1E2747", "oscuro": "F3EEE8"}
+ACENTO = {"claro": "B8481B", "oscuro": "F2784B"}
+TITULO_EDIT = (120, 10)
+
+
+def pulsar(e, tecla):
+    """One key (or combination) to the focused window, then every modifier released."""
+    e.pantalla.ejecutar("xdotool", "key", "--clearmodifiers", tecla)
+    e.pantalla.ejecutar("xdotool", "keyup", "ctrl", "shift", "alt", "super", comprobar=False)
+
+
+def luminancia(hexadecimal):
+    def lineal(c):
+        c /= 255
+        return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+    r, v, a = bytes.fromhex(hexadecimal)
+    return 0.2126 * lineal(r) + 0.7152 * lineal(v) + 0.0722 * lineal(a)
+
+
+def contraste(uno, otro):
+    claro, oscuro = sorted((luminancia(uno), luminancia(otro)), reverse=True)
+    return (claro + 0.05) / (oscuro + 0.05)
+
+
+def pixeles(ruta, x, y, ancho, alto):
+    """The colours of a rectangle of a screenshot, as RRGGBB, row by row."""
+    crudo = subprocess.run(["convert", ruta, "-crop", f"{ancho}x{alto}+{x}+{y}", "+repage",
+                            "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
+    return [[crudo[(f * ancho + c) * 3:(f * ancho + c) * 3 + 3].hex().upper()
+             for c in range(ancho)] for f in range(alto)]
+
+
+def caja(filas, color):
+    """The bounding box (x, y, ancho, alto) of a colour in a rectangle, or None."""
+    puntos = [(x, y) for y, fila in enumerate(filas) for x, c in enumerate(fila) if c == color]
+    if not puntos:
+        return None
+    xs, ys = [p[0] for p in puntos], [p[1] for p in puntos]
+    return min(xs), min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1
+
+
+def arrancar_sin_red(e, entorno_extra=None):
+    """The program on its launch page with the service down: "No hay internet" and its
+    button, the page's one control."""
+    velmor = e.arrancar_velmor(entorno_extra=entorno_extra)
+    arbol = accesibilidad.esperar_arbol(
+        e, velmor.pid, lambda a: a.buscar(rol="frame", nombre="Velmor") is not None,
+        que="la ventana en el árbol accesible", tiempo=60)
+    return velmor, arbol
+
+
+class ElArbol(unittest.TestCase):
+    def test_nombres_y_papeles_que_se_entienden_y_ningun_nombre_del_toolkit(self):
+        with velmor_e2e.Escenario(self.id(), servidor="parado") as e:
+            velmor, _ = arrancar_sin_red(e)
+            arbol = accesibilidad.esperar_arbol(
+                e, velmor.pid, lambda a: a.buscar(rol="menu bar") and a.buscar(
+                    condicion=lambda n: n.rol.startswith("document")),
+                que="la barra de menús y la página")
+            texto = arbol.texto()
+            ventana = arbol.buscar(rol="frame", nombre="Velmor")
+            barra = ventana.buscar(rol="menu bar")
+            self.assertEqual(barra.nombre, "Menús de Velmor", texto)
+            self.assertEqual([n.nombre for n in barra.hijos if n.rol == "menu item"], MENUS,
+                             texto)
+            pagina = ventana.buscar(condicion=lambda n: n.rol.startswith("document"))
+            self.assertEqual(pagina.nombre, "Velmor", texto)
+            self.assertEqual([n.camino() for n in arbol.nodos()
+                              if CLASE_DEL_TOOLKIT.match(n.nombre)], [], texto)
+
+            if e.x11:
+                # An open menu: named after its title, its items with their key shortcuts,
+                # and still nothing named after a class.
+                e.ventana("Velmor", pid=velmor.pid).teclas("F10")
+                arbol = accesibilidad.esperar_arbol(
+                    e, velmor.pid, lambda a: a.buscar(rol="menu", nombre="Velmor") and a.buscar(
+                        rol="menu item", condicion=lambda n: n.nombre.startswith("Quit")),
+                    que="el menú Velmor abierto con F10")
+                texto = arbol.texto()
+                salir = arbol.buscar(rol="menu item",
+                                     condicion=lambda n: n.nombre.startswith("Quit"))
+                atajo = salir.atributos.get("keyshortcuts") or salir.descripcion
+                self.assertIn(atajo, ("Control+Q", "Ctrl+Q"), texto)
+                # The shortcut is the item's, not a label of its own read after it.
+                self.assertEqual([n.nombre for n in salir.todos(rol="label")], ["Quit"], texto)
+                self.assertEqual([n.camino() for n in arbol.nodos()
+                                  if CLASE_DEL_TOOLKIT.match(n.nombre)], [], texto)
+            self.assertTrue(velmor.vivo())
+
+
+@velmor_e2e.solo_x11  # the ring is seen on screen, the keys sent with xdotool
+class TabulacionYAnillo(unittest.TestCase):
+    """Tab from the launch page's one button goes out of the page and round to the button
+    again, never into the text view WebKit keeps hidden in the web view (where Tab, Enter and
+    Space were typed and nothing showed); and the button's focus ring stands out from the page
+    by at least 3:1, light and dark."""
+
+    def anillo(self, e, ventana, esquema):
+        """The focus ring's pixels around the button, and its bounding box, from a
+        screenshot: the text colour in a band around the button's accent."""
+        g = ventana.geometria()
+        ruta = e.captura("anillo")
+        # The page's middle, where the button is.
+        filas = pixeles(ruta, g.x + g.ancho // 2 - 300, g.y + g.alto // 2 - 100, 600, 300)
+        boton = caja(filas, ACENTO[esquema])
+        self.assertIsNotNone(boton, "ningún botón en la página")
+        x, y, ancho, alto = boton
+        anillo = [(cx, cy) for cy in range(y - 8, y + alto + 8)
+                  for cx in range(x - 8, x + ancho + 8)
+                  if not (x <= cx < x + ancho and y <= cy < y + alto)
+                  and 0 <= cy < len(filas) and 0 <= cx < len(filas[0])
+                  and filas[cy][cx] == TEXTO[esquema]]
+        return anillo, boton
+
+    def con_anillo(self, e, ventana, esquema, visible):
+        velmor_e2e.esperar_hasta(
+            lambda: (len(self.anillo(e, ventana, esquema)[0]) > 200) == visible, intervalo=0.2,
+            que="el anillo de foco " + ("alrededor del botón" if visible else "ido"))
+
+    def test_tab_sale_de_la_pagina_y_vuelve_al_boton_con_un_anillo_que_se_ve(self):
+        for esquema, entorno in (("claro", None), ("oscuro", {"GTK_THEME": "Adwaita:dark"})):
+            with self.subTest(esquema), velmor_e2e.Escenario(
+                    f"{self.id()}.{esquema}", servidor="parado", gestor_de_ventanas=True) as e:
+                velmor, _ = arrancar_sin_red(e, entorno)
+                ventana = e.ventana("Velmor", pid=velmor.pid)
+                g = ventana.geometria()
+                e.esperar_color(g.x + g.ancho // 2, g.y + g.alto - 20, PAGINA[esquema], "pagina")
+                velmor_e2e.esperar_hasta(
+                    lambda: caja(pixeles(e.captura("boton"), g.x + g.ancho // 2 - 300,
+                                         g.y + g.alto // 2 - 100, 600, 300), ACENTO[esquema]),
+                    intervalo=0.3, que="el botón de la página")
+                pulsar(e, "Tab")
+                self.con_anillo(e, ventana, esquema, True)
+                anillo, boton = self.anillo(e, ventana, esquema)
+                # The ring lies clear of the button, on the page's ground: the change it makes
+                # is from the ground to the ring's colour.
+                self.assertGreaterEqual(contraste(TEXTO[esquema], PAGINA[esquema]), 3.0)
+                self.assertTrue(all(not (boton[0] <= x < boton[0] + boton[2] and
+                                         boton[1] <= y < boton[1] + boton[3]) for x, y in anillo))
+                # Out of the page (the ring goes), and round again to the button, twice; typed
+                # keys between them would have gone into the hidden text view.
+                for vuelta in range(2):
+                    pulsar(e, "Tab")
+                    self.con_anillo(e, ventana, esquema, False)
+                    pulsar(e, "Tab")
+                    self.con_anillo(e, ventana, esquema, True)
+                # Shift+Tab goes the other way round and comes back too.
+                pulsar(e, "shift+Tab")
+                self.con_anillo(e, ventana, esquema, False)
+                pulsar(e, "shift+Tab")
+                self.con_anillo(e, ventana, esquema, True)
+                # Space on the ring's button is the button's: the page tries again at once.
+                marca = e.servidor.marca()
+                e.servidor.arrancar()
+                pulsar(e, "space")
+                e.esperar_peticion(ruta="/", desde=marca)
+                self.assertTrue(velmor.vivo())
+
+
+# A text area that reports its text, and when it gains or loses the keyboard.
+PAGINA_DE_TEXTO = ("<!doctype html><html><head><meta charset=utf-8><title>texto</title>" +
+                   velmor_e2e.GUION_DE_INFORME + """</head><body style='margin:0'>
+<textarea id=t autofocus spellcheck=false style='width:600px;height:300px'></textarea>
+<script>
+const t = document.getElementById('t');
+t.addEventListener('input', () => informar({valor: t.value}));
+t.addEventListener('focus', () => informar({foco: true}));
+t.addEventListener('blur', () => informar({foco: false}));
+t.focus();
+informar({cargada: location.href});
+</script></body></html>""")
+
+
+@velmor_e2e.solo_x11  # xdotool's clicks and keys
+class FlechasEnLosMenus(unittest.TestCase):
+    def test_un_menu_abierto_con_el_raton_pasa_al_vecino_y_el_teclado_vuelve_a_la_pagina(self):
+        with velmor_e2e.Escenario(self.id(), gestor_de_ventanas=True) as e:
+            e.servidor.ruta("/", cuerpo=PAGINA_DE_TEXTO)
+            velmor = e.arrancar_velmor()
+            e.servidor.esperar_informe(lambda d: isinstance(d, dict) and "cargada" in d, 60)
+            ventana = e.ventana("Velmor", pid=velmor.pid)
+            desde = [0]
+
+            def informe(condicion, que):
+                def hallado():
+                    for i, visto in enumerate(e.servidor.informes()):
+                        if i >= desde[0] and isinstance(visto.datos, dict) and \
+                                condicion(visto.datos):
+                            desde[0] = i + 1
+                            return visto.datos
+                    return None
+                return velmor_e2e.esperar_hasta(hallado, que=que)
+
+            def menu_abierto(titulo):
+                return accesibilidad.esperar_arbol(
+                    e, velmor.pid, lambda a: a.buscar(
+                        # A menu is in the tree only while it is open.
+                        rol="menu", nombre=titulo,
+                        condicion=lambda n: any("focused" in h.estados for h in n.nodos())),
+                    que=f"el menú {titulo} abierto, con el teclado en él")
+
+            velmor_e2e.esperar_hasta(
+                lambda: any(d.datos.get("foco") for d in e.servidor.informes()
+                            if isinstance(d.datos, dict)), que="el campo con el teclado")
+            ventana.clic(*TITULO_EDIT)
+            informe(lambda d: d.get("foco") is False, "que la página pierda el teclado")
+            menu_abierto("Edit")
+            for tecla, titulo in (("Right", "View"), ("Right", "Window"), ("Left", "View"),
+                                  ("Left", "Edit"), ("Left", "File"), ("Left", "Velmor"),
+                                  ("Left", "Help")):
+                pulsar(e, tecla)
+                menu_abierto(titulo)
+            # Closed, the keyboard is the page's again: what is typed reaches it.
+            pulsar(e, "Escape")
+            informe(lambda d: d.get("foco") is True, "que la página recupere el teclado")
+            e.pantalla.ejecutar("xdotool", "type", "x")
+            informe(lambda d: d.get("valor") == "x", "la x en la página")
+            self.assertTrue(velmor.vivo())
+
+
+@velmor_e2e.solo_x11  # the screenshot and the first frames are read from the X server
+class TemaOscuro(unittest.TestCase):
+    def test_con_gtk_theme_oscuro_la_barra_de_menus_se_lee(self):
+        with velmor_e2e.Escenario(self.id(), servidor="parado") as e:
+            velmor, arbol = arrancar_sin_red(e, {"GTK_THEME": "Adwaita:dark"})
+            ventana = e.ventana("Velmor", pid=velmor.pid)
+            g = ventana.geometria()
+            e.esperar_color(g.x + g.ancho // 2, g.y + g.alto - 20, PAGINA["oscuro"], "pagina")
+            # The bar's strip: its ground is its commonest colour, its text the colour that
+            # differs from the ground the most.
+            ruta = e.captura("barra")
+            franja = [c for fila in pixeles(ruta, g.x, g.y, 400, 24) for c in fila]
+            fondo = max(set(franja), key=franja.count)
+            texto = max(set(franja), key=lambda c: contraste(c, fondo))
+            self.assertGreaterEqual(contraste(texto, fondo), 4.5, (texto, fondo))
+            self.assertTrue(velmor.vivo())
+
+
+if __name__ == "__main__":
+    unittest.main()
