@@ -58,6 +58,8 @@ void anotar_elementos(GtkWidget* widget) {
                                        "", -1);
       }
     }
+    if (GTK_IS_SCROLLBAR(hijo))  // never shown in a menu (below)
+      gtk_accessible_update_state(GTK_ACCESSIBLE(hijo), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
     if (GTK_IS_SCROLLED_WINDOW(hijo))
       gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(hijo), GTK_POLICY_NEVER,
                                      GTK_POLICY_EXTERNAL);
@@ -69,12 +71,16 @@ void anotar_elementos(GtkWidget* widget) {
       if (!atajo.empty()) {
         gtk_accessible_update_property(GTK_ACCESSIBLE(hijo), GTK_ACCESSIBLE_PROPERTY_KEY_SHORTCUTS,
                                        atajo.c_str(), -1);
-        // The accelerator's label is the item's last label; the first is its name.
+        // GTK 4.8 hands the key shortcut to no reader, so the item also says it as its
+        // description, as the menu shows it ("Ctrl+Q"); the label that shows it, the item's
+        // last, is then not read a second time as a stray label of its own.
         GtkWidget* ultima = gtk_widget_get_last_child(hijo);
         while (ultima != nullptr && !GTK_IS_LABEL(ultima))
           ultima = gtk_widget_get_prev_sibling(ultima);
-        if (ultima != nullptr && ultima != gtk_widget_get_first_child(hijo) &&
-            g_strcmp0(gtk_label_get_label(GTK_LABEL(ultima)), "") != 0) {
+        const char* mostrado = ultima == nullptr ? nullptr : gtk_label_get_text(GTK_LABEL(ultima));
+        if (ultima != nullptr && mostrado != nullptr && *mostrado != '\0') {
+          gtk_accessible_update_property(GTK_ACCESSIBLE(hijo), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
+                                         mostrado, -1);
           gtk_accessible_update_state(GTK_ACCESSIBLE(ultima), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE,
                                       -1);
         }

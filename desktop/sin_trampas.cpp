@@ -7,6 +7,7 @@
 
 #include "desktop/menu_por_defecto.hpp"
 #include "shell/nucleo.hpp"
+#include "shell/x11.hpp"
 
 namespace velmor::desktop {
 namespace {
@@ -94,13 +95,21 @@ gboolean al_pulsar_en_un_menu(GtkEventControllerKey* controlador, guint tecla, g
   const int vecino = vecino_en_la_barra(actual, static_cast<int>(titulos.size()), paso);
   if (vecino < 0 || titulos[vecino] == titulo)
     return TRUE;
-  // A title's activation is the bar's own way of opening its menu: the bar closes the open
-  // one, marks the new title and opens its menu, as the pointer moving along it does.
-  // The open menu closes first, and the next opens once the loop has seen it closed: opened
-  // while the other still held the pointer's grab, it was closed with it. A title's activation
-  // is the bar's own way of opening its menu and marking the title. It runs before the idle
-  // check that gives the keyboard back to the page, which then finds a menu open.
+  // A title's activation is the bar's own way of opening its menu and marking the title. The
+  // open menu closes first. Under X11 the next opens once the loop has seen the first closed:
+  // opened while the other still held the pointer's grab, it was closed with it. Under
+  // Wayland it opens at once, in the key's own handling: opened later, from the idle loop,
+  // weston gave it no grab and the bar was left with its menus closed. Either way it opens
+  // before the idle check that gives the keyboard back to the page, which then finds a menu
+  // open.
   gtk_popover_popdown(GTK_POPOVER(menu));
+  if (!shell::x11::es_pantalla_x11(gtk_widget_get_display(menu))) {
+    if (gtk_widget_activate(titulos[vecino])) {
+      if (GtkWidget* nuevo = popover_de(titulos[vecino]); nuevo != nullptr)
+        gtk_widget_child_focus(nuevo, GTK_DIR_TAB_FORWARD);
+    }
+    return TRUE;
+  }
   g_idle_add_full(
       G_PRIORITY_HIGH_IDLE,
       [](gpointer datos) -> gboolean {
