@@ -109,6 +109,52 @@ class ElArbol(unittest.TestCase):
                 self.assertEqual([n.nombre for n in salir.todos(rol="label")], ["Quit"], texto)
                 self.assertEqual([n.camino() for n in arbol.nodos()
                                   if CLASE_DEL_TOOLKIT.match(n.nombre)], [], texto)
+
+                # About, the menu's first item: a dialog that says what it shows as its
+                # description, whose one control is its close button.
+                e.ventana("Velmor", pid=velmor.pid).teclas("Return")
+                arbol = accesibilidad.esperar_arbol(
+                    e, velmor.pid, lambda a: a.buscar(rol="dialog", nombre="About Velmor"),
+                    que="la ventana About")
+                acerca = arbol.buscar(rol="dialog", nombre="About Velmor")
+                texto = acerca.texto()
+                self.assertEqual(acerca.descripcion, "Velmor 1.0.0", texto)
+                self.assertEqual([(n.rol, n.nombre) for n in acerca.todos(
+                    condicion=lambda n: "focusable" in n.estados)],
+                    [("push button", "Close")], texto)
+                self.assertEqual([n.nombre for n in acerca.todos(rol="label")][:2],
+                                 ["Velmor", "1.0.0"], texto)
+                self.assertEqual([n.camino() for n in acerca.nodos()
+                                  if CLASE_DEL_TOOLKIT.match(n.nombre)], [], texto)
+            self.assertTrue(velmor.vivo())
+
+
+def gtk_menor_que(mayor, menor):
+    version = subprocess.run(["pkg-config", "--modversion", "gtk4"], capture_output=True,
+                             text=True).stdout.strip()
+    partes = tuple(int(p) for p in version.split(".")[:2]) if version else (0, 0)
+    return partes < (mayor, menor), version
+
+
+class AnuncioSinRed(unittest.TestCase):
+    def test_el_paso_de_abriendo_a_no_hay_internet_se_anuncia(self):
+        menor, version = gtk_menor_que(4, 14)
+        if menor:
+            self.skipTest(f"GTK {version or '?'}: el contenido de la página llega a los lectores "
+                          "bajo la ventana desde GTK 4.14")
+        with velmor_e2e.Escenario(self.id(), servidor="parado") as e:
+            velmor, _ = arrancar_sin_red(e)
+            # A live region, there from the start, whose text becomes the offline heading:
+            # what a reader announces as the page changes state.
+            arbol = accesibilidad.esperar_arbol(
+                e, velmor.pid, lambda a: a.buscar(
+                    condicion=lambda n: n.atributos.get("live") == "assertive" and
+                    "No hay internet" in (n.nombre + n.contenido)),
+                que="la región viva con «No hay internet»", tiempo=60)
+            self.assertIsNotNone(arbol.buscar(rol="heading", nombre="No hay internet"),
+                                 arbol.texto())
+            self.assertIsNotNone(arbol.buscar(rol="push button", nombre="Probar otra vez"),
+                                 arbol.texto())
             self.assertTrue(velmor.vivo())
 
 
