@@ -172,10 +172,11 @@ void nombrar_para_lectores(shell::Nucleo& nucleo, shell::RegistroDeVentana& regi
   registro.conexiones.push_back(
       shell::conectar(registro.vista, "notify::title", al_cambiar_el_titulo, &registro));
 
-  nombrar(GTK_WIDGET(registro.barra_de_menu), nombre_de_la_barra(nucleo.contexto().identidad.nombre));
+  nombrar(GTK_WIDGET(registro.barra_de_menu),
+          nombre_de_la_barra(nucleo.contexto().identidad.nombre));
   anotar_la_barra(registro);
-  registro.conexiones.push_back(shell::conectar(registro.barra_de_menu, "notify::menu-model",
-                                                al_cambiar_el_menu, &registro));
+  registro.conexiones.push_back(
+      shell::conectar(registro.barra_de_menu, "notify::menu-model", al_cambiar_el_menu, &registro));
 }
 
 }  // namespace velmor::desktop

@@ -109,9 +109,9 @@ void mostrar_avisos(shell::Nucleo& nucleo, shell::RegistroDeVentana& registro) {
     return;
   instalar_estilo();
   // An alert to readers, announced as it appears, its text as its description.
-  GtkWidget* caja = GTK_WIDGET(g_object_new(GTK_TYPE_BOX, "accessible-role",
-                                            GTK_ACCESSIBLE_ROLE_ALERT, "orientation",
-                                            GTK_ORIENTATION_HORIZONTAL, "spacing", 12, nullptr));
+  GtkWidget* caja =
+      GTK_WIDGET(g_object_new(GTK_TYPE_BOX, "accessible-role", GTK_ACCESSIBLE_ROLE_ALERT,
+                              "orientation", GTK_ORIENTATION_HORIZONTAL, "spacing", 12, nullptr));
   con_clase(caja, "velmor-aviso");
   std::string descripcion;
   for (const std::string& aviso : avisos)
@@ -155,9 +155,9 @@ void mostrar_detenido(shell::RegistroDeVentana& registro, std::function<void()> 
     instalar_estilo();
     // In the web view's place, and read as what it is: an alert named by its heading, with
     // the explanation as its description.
-    GtkWidget* fondo = GTK_WIDGET(g_object_new(GTK_TYPE_BOX, "accessible-role",
-                                               GTK_ACCESSIBLE_ROLE_ALERT, "orientation",
-                                               GTK_ORIENTATION_VERTICAL, nullptr));
+    GtkWidget* fondo =
+        GTK_WIDGET(g_object_new(GTK_TYPE_BOX, "accessible-role", GTK_ACCESSIBLE_ROLE_ALERT,
+                                "orientation", GTK_ORIENTATION_VERTICAL, nullptr));
     gtk_accessible_update_property(GTK_ACCESSIBLE(fondo), GTK_ACCESSIBLE_PROPERTY_LABEL,
                                    texto_detenido, GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
                                    texto_detenido_explicacion, -1);
@@ -171,12 +171,12 @@ void mostrar_detenido(shell::RegistroDeVentana& registro, std::function<void()> 
 
     // The launch page's isotype: the icon at its size, clipped to the same rounded tile, and
     // left out of what is read.
-    GtkWidget* icono = GTK_WIDGET(g_object_new(
-        GTK_TYPE_IMAGE, "accessible-role", GTK_ACCESSIBLE_ROLE_PRESENTATION, "icon-name",
-        gtk_window_get_icon_name(registro.ventana) != nullptr
-            ? gtk_window_get_icon_name(registro.ventana)
-            : "application-x-executable",
-        "pixel-size", 72, nullptr));
+    GtkWidget* icono = GTK_WIDGET(g_object_new(GTK_TYPE_IMAGE, "accessible-role",
+                                               GTK_ACCESSIBLE_ROLE_PRESENTATION, "icon-name",
+                                               gtk_window_get_icon_name(registro.ventana) != nullptr
+                                                   ? gtk_window_get_icon_name(registro.ventana)
+                                                   : "application-x-executable",
+                                               "pixel-size", 72, nullptr));
     con_clase(icono, "velmor-icono");
     gtk_widget_set_overflow(icono, GTK_OVERFLOW_HIDDEN);
     gtk_widget_set_halign(icono, GTK_ALIGN_CENTER);

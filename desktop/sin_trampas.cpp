@@ -80,8 +80,9 @@ gboolean al_pulsar_en_un_menu(GtkEventControllerKey* controlador, guint tecla, g
     return FALSE;
   GtkWidget* foco = con_el_teclado(menu);
   const bool hacia_la_derecha = derecha != (gtk_widget_get_direction(barra) == GTK_TEXT_DIR_RTL);
-  const Paso paso = paso_en_la_barra(hacia_la_derecha, foco != nullptr && popover_de(foco) != nullptr,
-                                     hay_un_submenu_abierto(menu));
+  const Paso paso =
+      paso_en_la_barra(hacia_la_derecha, foco != nullptr && popover_de(foco) != nullptr,
+                       hay_un_submenu_abierto(menu));
   if (paso == Paso::ninguno)
     return FALSE;
   std::vector<GtkWidget*> titulos;
@@ -143,8 +144,7 @@ void poner_flechas(shell::RegistroDeVentana& registro) {
     gtk_widget_add_controller(menu, teclas);
     // However a menu closes, the keyboard's place is checked again: a menu closed by a key
     // leaves the window's focus widget where it was, and nothing else would notice.
-    registro.conexiones.push_back(
-        shell::conectar(menu, "closed", al_cerrarse_un_menu, &registro));
+    registro.conexiones.push_back(shell::conectar(menu, "closed", al_cerrarse_un_menu, &registro));
   }
 }
 
@@ -175,8 +175,8 @@ void sin_trampas_de_teclado(shell::Nucleo& /*nucleo*/, shell::RegistroDeVentana&
   registro.conexiones.push_back(
       shell::conectar(registro.vista, "map", al_mapear_la_vista, &registro));
   poner_flechas(registro);
-  registro.conexiones.push_back(shell::conectar(registro.barra_de_menu, "notify::menu-model",
-                                                al_cambiar_el_menu, &registro));
+  registro.conexiones.push_back(
+      shell::conectar(registro.barra_de_menu, "notify::menu-model", al_cambiar_el_menu, &registro));
 }
 
 }  // namespace velmor::desktop

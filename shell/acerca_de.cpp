@@ -61,9 +61,9 @@ GtkWindow* crear(Nucleo& nucleo) {
   GtkWidget* contenido = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_widget_add_css_class(contenido, "velmor-acerca-de");
   // The icon says nothing the name does not: left out of what is read.
-  GtkWidget* icono = GTK_WIDGET(g_object_new(GTK_TYPE_IMAGE, "accessible-role",
-                                             GTK_ACCESSIBLE_ROLE_PRESENTATION, "icon-name",
-                                             datos.icono.c_str(), "pixel-size", 128, nullptr));
+  GtkWidget* icono =
+      GTK_WIDGET(g_object_new(GTK_TYPE_IMAGE, "accessible-role", GTK_ACCESSIBLE_ROLE_PRESENTATION,
+                              "icon-name", datos.icono.c_str(), "pixel-size", 128, nullptr));
   gtk_widget_add_css_class(icono, "velmor-icono");
   gtk_widget_set_overflow(icono, GTK_OVERFLOW_HIDDEN);
   gtk_widget_set_halign(icono, GTK_ALIGN_CENTER);

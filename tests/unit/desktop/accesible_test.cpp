@@ -19,8 +19,8 @@ TEST(Accesible, ElAtajoSeDiceComoAriaKeyshortcuts) {
       {"<Super><Control>f", "Control+Meta+F"},
       {"F11", "F11"},
       {"", ""},
-      {"<Control>", ""},          // no key
-      {"<Control>nokey", ""},     // no such key
+      {"<Control>", ""},       // no key
+      {"<Control>nokey", ""},  // no such key
   };
   for (const Caso& c : casos)
     EXPECT_EQ(atajo_para_lectores(c.acelerador), c.atajo) << c.acelerador;
