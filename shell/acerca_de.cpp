@@ -34,7 +34,11 @@ void instalar_estilo(GdkDisplay* pantalla) {
     return;
   instalado = pantalla;
   auto proveedor = Ref<GtkCssProvider>::adoptar(gtk_css_provider_new());
+#if GTK_CHECK_VERSION(4, 12, 0)
+  gtk_css_provider_load_from_string(proveedor.get(), estilo);
+#else
   gtk_css_provider_load_from_data(proveedor.get(), estilo, -1);
+#endif
   gtk_style_context_add_provider_for_display(pantalla, GTK_STYLE_PROVIDER(proveedor.get()),
                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
