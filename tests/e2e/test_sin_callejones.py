@@ -289,6 +289,16 @@ pedido.onerror = () => informar({indexeddb: String(pedido.error)});
                 velmor = e.arrancar_velmor()
                 self.assertEqual(e.servidor.esperar_informe(lambda d: "indexeddb" in d),
                                  {"indexeddb": "abierta"})
+                # A reader hears the notice as an alert, its text as its description, and
+                # finds its one button by the word on it.
+                arbol = accesibilidad.esperar_arbol(
+                    e, velmor.pid, lambda a: a.buscar(rol="alert", nombre="Aviso"),
+                    que="el aviso de los datos en memoria")
+                aviso = arbol.buscar(rol="alert", nombre="Aviso")
+                self.assertIn(aviso.descripcion, [n.nombre for n in aviso.todos(rol="label")],
+                              aviso.texto())
+                self.assertIsNotNone(aviso.buscar(rol="push button", nombre="Entendido"),
+                                     aviso.texto())
                 if e.x11:
                     vista = self.vista(e)
                     self.assertTrue(self.esperar_aviso(e, vista, "aviso-en-memoria"))
