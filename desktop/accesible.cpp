@@ -46,8 +46,12 @@ void al_cambiar_el_titulo(GObject* /*vista*/, GParamSpec* /*propiedad*/, gpointe
 void anotar_elementos(GtkWidget* widget) {
   for (GtkWidget* hijo = gtk_widget_get_first_child(widget); hijo != nullptr;
        hijo = gtk_widget_get_next_sibling(hijo)) {
+#if !GTK_CHECK_VERSION(4, 18, 0)
+    // GTK 4.18 names none of them after its class; there an empty name would take a menu
+    // item's own, which it draws from its label.
     if (gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(hijo)) == GTK_ACCESSIBLE_ROLE_WIDGET)
       nombrar(hijo, "");
+#endif
     if (GTK_IS_STACK(hijo)) {
       auto paginas = shell::Ref<GtkSelectionModel>::adoptar(gtk_stack_get_pages(GTK_STACK(hijo)));
       const guint cuantas = g_list_model_get_n_items(G_LIST_MODEL(paginas.get()));
@@ -71,9 +75,11 @@ void anotar_elementos(GtkWidget* widget) {
       if (!atajo.empty()) {
         gtk_accessible_update_property(GTK_ACCESSIBLE(hijo), GTK_ACCESSIBLE_PROPERTY_KEY_SHORTCUTS,
                                        atajo.c_str(), -1);
-        // GTK 4.8 hands the key shortcut to no reader, so the item also says it as its
-        // description, as the menu shows it ("Ctrl+Q"); the label that shows it, the item's
-        // last, is then not read a second time as a stray label of its own.
+#if !GTK_CHECK_VERSION(4, 18, 0)
+        // GTK 4.8 hands the key shortcut to no reader (4.18 gives it as the item's key
+        // binding), so the item also says it as its description, as the menu shows it
+        // ("Ctrl+Q"); the label that shows it, the item's last, is then not read a second
+        // time as a stray label of its own.
         GtkWidget* ultima = gtk_widget_get_last_child(hijo);
         while (ultima != nullptr && !GTK_IS_LABEL(ultima))
           ultima = gtk_widget_get_prev_sibling(ultima);
@@ -84,6 +90,7 @@ void anotar_elementos(GtkWidget* widget) {
           gtk_accessible_update_state(GTK_ACCESSIBLE(ultima), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE,
                                       -1);
         }
+#endif
       }
     }
     anotar_elementos(hijo);

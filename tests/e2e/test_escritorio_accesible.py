@@ -25,6 +25,7 @@ PAGINA = {"claro": "F7F5F2", "oscuro": "0B0E1A"}
 TEXTO = {"claro": "1E2747", "oscuro": "F3EEE8"}
 ACENTO = {"claro": "B8481B", "oscuro": "F2784B"}
 TITULO_EDIT = (120, 10)
+BOTONES = ("push button", "button")  # AT-SPI's name for it before and after 2.52
 
 
 def pulsar(e, tecla):
@@ -103,10 +104,14 @@ class ElArbol(unittest.TestCase):
                 texto = arbol.texto()
                 salir = arbol.buscar(rol="menu item",
                                      condicion=lambda n: n.nombre.startswith("Quit"))
-                atajo = salir.atributos.get("keyshortcuts") or salir.descripcion
+                # Where GTK hands readers the item's key binding (4.18: "mnemonic;sequence;
+                # shortcut"), the shortcut is there; before, the item says it as its
+                # description.
+                atajo = (salir.atajo.split(";")[2] if salir.atajo.count(";") == 2 else "") or \
+                    salir.atributos.get("keyshortcuts") or salir.descripcion
                 self.assertIn(atajo, ("Control+Q", "Ctrl+Q"), texto)
                 # The shortcut is the item's, not a label of its own read after it.
-                self.assertEqual([n.nombre for n in salir.todos(rol="label")], ["Quit"], texto)
+                self.assertNotIn("Ctrl+Q", [n.nombre for n in salir.todos(rol="label")], texto)
                 self.assertEqual([n.camino() for n in arbol.nodos()
                                   if CLASE_DEL_TOOLKIT.match(n.nombre)], [], texto)
 
@@ -119,9 +124,8 @@ class ElArbol(unittest.TestCase):
                 acerca = arbol.buscar(rol="dialog", nombre="About Velmor")
                 texto = acerca.texto()
                 self.assertEqual(acerca.descripcion, "Velmor 1.0.0", texto)
-                self.assertEqual([(n.rol, n.nombre) for n in acerca.todos(
-                    condicion=lambda n: "focusable" in n.estados)],
-                    [("push button", "Close")], texto)
+                self.assertEqual([(n.rol in BOTONES, n.nombre) for n in acerca.todos(
+                    condicion=lambda n: "focusable" in n.estados)], [(True, "Close")], texto)
                 self.assertEqual([n.nombre for n in acerca.todos(rol="label")][:2],
                                  ["Velmor", "1.0.0"], texto)
                 self.assertEqual([n.camino() for n in acerca.nodos()
