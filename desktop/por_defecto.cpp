@@ -14,6 +14,7 @@
 #include "desktop/menu_por_defecto.hpp"
 #include "desktop/ortografia.hpp"
 #include "desktop/sin_trampas.hpp"
+#include "desktop/sitio_en_disco.hpp"
 #include "desktop/tropiezos.hpp"
 #include "desktop/vista_web.hpp"
 #include "shell/extensiones.hpp"
@@ -66,6 +67,8 @@ shell::Constructor constructor_por_defecto() {
   extensiones.al_crear_vista_web.push_back(al_arrastrar);
   extensiones.al_crear_vista_web.push_back(vigilar_tropiezos);
   extensiones.al_crear_vista_web.push_back(mostrar_avisos);
+  extensiones.al_crear_vista_web.push_back(vigilar_el_sitio);
+  extensiones.mostrar_avisos = mostrar_avisos;
   return constructor;
 }
 

@@ -16,14 +16,13 @@
 #include "programa/rumbo.hpp"
 #include "shell/abridor.hpp"
 #include "shell/extensiones.hpp"
-#include "shell/flujos.hpp"
+#include "shell/fallo_de_arranque.hpp"
 
 namespace velmor {
 namespace {
 
 [[noreturn]] void fallar_al_arrancar(const std::string& mensaje) {
-  shell::escribir_linea_fatal(mensaje);
-  std::_Exit(101);
+  shell::fallar_al_arrancar(mensaje);
 }
 
 }  // namespace
@@ -120,15 +119,20 @@ void arrancar(Arranque arranque) {
   // The folders come before anything of WebKit's: it cannot start on a data folder that is a
   // file, and a damaged store must be out of the way before it opens it.
   const std::string& identificador = (**producido)->ajustes.identificador;
-  auto carpetas = preparar_carpetas(shell::carpeta_de_datos_de(identificador),
-                                    shell::carpeta_de_cache_de(identificador));
-  if (!carpetas)
-    fallar_al_arrancar("no se pudo abrir Velmor: " + carpetas.error().mensaje);
-  constructor.con_datos(carpetas->modo);
-  if (carpetas->modo == shell::ModoDeDatos::en_memoria)
-    constructor.avisar(aviso_en_memoria);
-  if (!carpetas->apartados.empty())
-    constructor.avisar(aviso_almacen_rehecho);
+  constructor.con_datos([datos = shell::carpeta_de_datos_de(identificador),
+                         cache = shell::carpeta_de_cache_de(
+                             identificador)]() -> expected<shell::DatosPreparados, Error> {
+    VELMOR_TOMAR(carpetas, preparar_carpetas(datos, cache));
+    shell::DatosPreparados preparados{.modo = carpetas.modo,
+                                      .avisos = {},
+                                      .queda_sitio = [datos] { return queda_sitio_en(datos); },
+                                      .aviso_sin_sitio = aviso_sin_sitio};
+    if (carpetas.modo == shell::ModoDeDatos::en_memoria)
+      preparados.avisos.emplace_back(aviso_en_memoria);
+    if (!carpetas.apartados.empty())
+      preparados.avisos.emplace_back(aviso_almacen_rehecho);
+    return preparados;
+  });
 
   auto aplicacion = constructor.construir(std::move(**producido));
   if (!aplicacion)

@@ -88,6 +88,22 @@ struct DescripcionDeVentana {
 // when the folders cannot be written.
 enum class ModoDeDatos { persistente, en_memoria };
 
+// What the data folders turned out to be once prepared: where site data goes, and the notices
+// about them the window shows once.
+struct DatosPreparados {
+  ModoDeDatos modo = ModoDeDatos::persistente;
+  std::vector<std::string> avisos;
+  // Asked while the program runs, whenever the engine is about to keep a sign-in: whether the
+  // data folder can still take it, and what the window says, once, when it cannot.
+  std::function<bool()> queda_sitio;
+  std::string aviso_sin_sitio;
+};
+
+// Prepares the data folders (creates them, proves them, moves damaged stores aside). It runs
+// on a thread of the shell's own while the display and the toolkit start, and is waited for
+// before the network session opens the folders; an error ends the start-up with its text.
+using PreparacionDeDatos = std::function<expected<DatosPreparados, Error>()>;
+
 // The application's folders, named after its identifier under the user's data and cache
 // folders.
 std::string carpeta_de_datos_de(std::string_view identificador);
@@ -137,7 +153,7 @@ class Constructor {
 
   Constructor& registrar(std::unique_ptr<Facultad> facultad);
   Constructor& al_preparar(PasoDePreparacion paso);
-  Constructor& con_datos(ModoDeDatos modo);
+  Constructor& con_datos(PreparacionDeDatos preparar);
   // A notice the window shows once, when it opens.
   Constructor& avisar(std::string aviso);
 
@@ -151,7 +167,7 @@ class Constructor {
  private:
   std::vector<std::unique_ptr<Facultad>> facultades_;
   PasoDePreparacion preparar_;
-  ModoDeDatos modo_de_datos_ = ModoDeDatos::persistente;
+  PreparacionDeDatos preparar_datos_;
   std::vector<std::string> avisos_;
   std::unique_ptr<Extensiones> extensiones_;
 };

@@ -48,6 +48,10 @@ void apartar_flujos_estandar() {
 #endif
 }
 
+int descriptor_de_errores_original() {
+  return errores_originales;
+}
+
 void escribir_linea_fatal(std::string_view linea) {
   if (errores_originales < 0)
     return;  // started with no standard error stream

@@ -17,4 +17,8 @@ void apartar_flujos_estandar();
 // the program started.
 void escribir_linea_fatal(std::string_view linea);
 
+// The descriptor escribir_linea_fatal writes to, or -1 when the program started without a
+// standard error stream.
+int descriptor_de_errores_original();
+
 }  // namespace velmor::shell
