@@ -114,8 +114,11 @@ void mostrar_avisos(shell::Nucleo& nucleo, shell::RegistroDeVentana& registro) {
                               "orientation", GTK_ORIENTATION_HORIZONTAL, "spacing", 12, nullptr));
   con_clase(caja, "velmor-aviso");
   std::string descripcion;
-  for (const std::string& aviso : avisos)
-    descripcion += (descripcion.empty() ? "" : " ") + aviso;
+  for (const std::string& aviso : avisos) {
+    if (!descripcion.empty())
+      descripcion += ' ';
+    descripcion += aviso;
+  }
   gtk_accessible_update_property(GTK_ACCESSIBLE(caja), GTK_ACCESSIBLE_PROPERTY_LABEL, "Aviso",
                                  GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, descripcion.c_str(), -1);
   if (se_prefiere_oscuro(registro))
