@@ -61,6 +61,26 @@ GtkWidget* con_el_teclado(GtkWidget* menu) {
   return foco == menu ? nullptr : foco;
 }
 
+// The keyboard goes into the menu just opened, once it is on screen: a Wayland menu is mapped
+// only when the compositor has configured it, after the key's handling has ended.
+void al_mapear_el_menu(GtkWidget* menu, gpointer /*datos*/) {
+  g_signal_handlers_disconnect_by_func(menu, reinterpret_cast<gpointer>(al_mapear_el_menu),
+                                       nullptr);
+  gtk_widget_child_focus(menu, GTK_DIR_TAB_FORWARD);
+}
+
+void abrir_con_el_teclado(GtkWidget* titulo) {
+  if (gtk_widget_get_root(titulo) == nullptr || !gtk_widget_activate(titulo))
+    return;
+  GtkWidget* nuevo = popover_de(titulo);
+  if (nuevo == nullptr)
+    return;
+  if (gtk_widget_get_mapped(nuevo))
+    gtk_widget_child_focus(nuevo, GTK_DIR_TAB_FORWARD);
+  else
+    g_signal_connect_after(nuevo, "map", G_CALLBACK(al_mapear_el_menu), nullptr);
+}
+
 // Left and Right in a menu of the bar, however it was opened: in GTK 4.8 a menu opened with the
 // pointer closed on either key and left its title marked, with the keyboard nowhere.
 gboolean al_pulsar_en_un_menu(GtkEventControllerKey* controlador, guint tecla, guint /*codigo*/,
@@ -105,20 +125,13 @@ gboolean al_pulsar_en_un_menu(GtkEventControllerKey* controlador, guint tecla, g
   // open.
   gtk_popover_popdown(GTK_POPOVER(menu));
   if (!shell::x11::es_pantalla_x11(gtk_widget_get_display(menu))) {
-    if (gtk_widget_activate(titulos[vecino])) {
-      if (GtkWidget* nuevo = popover_de(titulos[vecino]); nuevo != nullptr)
-        gtk_widget_child_focus(nuevo, GTK_DIR_TAB_FORWARD);
-    }
+    abrir_con_el_teclado(titulos[vecino]);
     return TRUE;
   }
   g_idle_add_full(
       G_PRIORITY_HIGH_IDLE,
       [](gpointer datos) -> gboolean {
-        GtkWidget* vecino = GTK_WIDGET(datos);
-        if (gtk_widget_get_root(vecino) != nullptr && gtk_widget_activate(vecino)) {
-          if (GtkWidget* nuevo = popover_de(vecino); nuevo != nullptr)
-            gtk_widget_child_focus(nuevo, GTK_DIR_TAB_FORWARD);
-        }
+        abrir_con_el_teclado(GTK_WIDGET(datos));
         return G_SOURCE_REMOVE;
       },
       g_object_ref(titulos[vecino]), g_object_unref);

@@ -230,7 +230,8 @@ class BucleDeCaidas(Lanzamiento):
             aviso = arbol.buscar(rol="alert", nombre="Velmor se ha detenido")
             self.assertEqual(aviso.descripcion, "La página se ha cerrado varias veces seguidas.",
                              aviso.texto())
-            boton = aviso.buscar(rol="push button", nombre="Empezar de nuevo")
+            boton = aviso.buscar(nombre="Empezar de nuevo",
+                                 condicion=lambda n: n.rol in ("push button", "button"))
             self.assertIsNotNone(boton, aviso.texto())
             self.assertIn("focused", boton.estados, aviso.texto())
             centro = (vista[0] + vista[2] // 2, vista[1] + 40)
@@ -285,7 +286,8 @@ pedido.onerror = () => informar({indexeddb: String(pedido.error)});
                 aviso = arbol.buscar(rol="alert", nombre="Aviso")
                 self.assertIn(aviso.descripcion, [n.nombre for n in aviso.todos(rol="label")],
                               aviso.texto())
-                self.assertIsNotNone(aviso.buscar(rol="push button", nombre="Entendido"),
+                self.assertIsNotNone(aviso.buscar(nombre="Entendido", condicion=lambda n: n.rol
+                                                  in ("push button", "button")),
                                      aviso.texto())
                 if e.x11:
                     vista = self.vista(e)
