@@ -327,12 +327,14 @@ class FlechasEnLosMenus(unittest.TestCase):
             return velmor_e2e.esperar_hasta(hallado, que=que)
 
         def menu_abierto(titulo):
+            # A menu is in the tree only while it is open. The keyboard is in it, or on its
+            # title when it has nothing to take it (Help's one item is never enabled).
             return accesibilidad.esperar_arbol(
                 e, velmor.pid, lambda a: a.buscar(
-                    # A menu is in the tree only while it is open.
                     rol="menu", nombre=titulo,
-                    condicion=lambda n: any("focused" in h.estados for h in n.nodos())),
-                que=f"el menú {titulo} abierto, con el teclado en él")
+                    condicion=lambda n: "focused" in n.padre.estados or
+                    any("focused" in h.estados for h in n.nodos())),
+                que=f"el menú {titulo} abierto, con el teclado en él o en su título")
 
         informe(lambda d: d.get("foco") is True, "el campo con el teclado")
         clic()
