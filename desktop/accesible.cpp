@@ -69,6 +69,17 @@ void anotar_elementos(GtkWidget* widget) {
                                      GTK_POLICY_EXTERNAL);
     if (g_object_class_find_property(G_OBJECT_GET_CLASS(hijo), "accel") != nullptr &&
         GTK_IS_ACCESSIBLE(hijo)) {
+      // Named by its label's text, as it shows it: GTK 4.18 gives a menu's items no name of
+      // their own.
+      for (GtkWidget* parte = gtk_widget_get_first_child(hijo); parte != nullptr;
+           parte = gtk_widget_get_next_sibling(parte)) {
+        if (GTK_IS_LABEL(parte)) {
+          const char* texto = gtk_label_get_text(GTK_LABEL(parte));
+          if (texto != nullptr && *texto != '\0')
+            nombrar(hijo, texto);
+          break;
+        }
+      }
       g_autofree char* acelerador = nullptr;
       g_object_get(hijo, "accel", &acelerador, nullptr);
       const std::string atajo = atajo_para_lectores(acelerador == nullptr ? "" : acelerador);

@@ -157,7 +157,8 @@ class AnuncioSinRed(unittest.TestCase):
                 que="la región viva con «No hay internet»", tiempo=60)
             self.assertIsNotNone(arbol.buscar(rol="heading", nombre="No hay internet"),
                                  arbol.texto())
-            self.assertIsNotNone(arbol.buscar(rol="push button", nombre="Probar otra vez"),
+            self.assertIsNotNone(arbol.buscar(nombre="Probar otra vez",
+                                              condicion=lambda n: n.rol in BOTONES),
                                  arbol.texto())
             self.assertTrue(velmor.vivo())
 
