@@ -9,6 +9,7 @@
 
 #include "config/ajustes.hpp"
 #include "desktop/por_defecto.hpp"
+#include "desktop/reapertura.hpp"
 #include "programa/carpetas.hpp"
 #include "programa/contexto_compilado.hpp"
 #include "programa/hilo.hpp"
@@ -84,6 +85,7 @@ expected<void, Error> crear_ventana(const shell::Manejador& aplicacion) {
           },
       .al_caer_el_contenido =
           [tropiezos] { return decidir_tras_la_caida(tropiezos->caidas, Reloj::now()); },
+      .al_recibir_un_error = decidir_tras_un_error,
       .al_empezar_de_nuevo =
           [tropiezos] {
             tropiezos->caidas.olvidar();
@@ -98,6 +100,7 @@ void run() {
 }
 
 void arrancar(Arranque arranque) {
+  desktop::preparar_la_reapertura();
   shell::Constructor constructor = desktop::constructor_por_defecto();
   for (auto& configurar : arranque.configurar_vista) {
     constructor.extensiones().al_crear_vista_web.push_back(std::move(configurar));

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -51,16 +53,29 @@ using GanchoDeVentanaNueva =
 enum class FalloDeCarga {
   cancelada,        // stopped by the program or the page (a newer load took its place)
   por_la_politica,  // a navigation or a response the window itself refused
-  sin_respuesta,    // no usable answer: refused, reset or closed, no name, time-out, TLS
+  sin_respuesta,    // no usable answer: refused, reset or closed, no name, time-out, TLS, or
+                    // a load that stopped making progress
+  // The first page's hand-over, refused by the window itself: an answer with nothing it can
+  // show (no content, a type it cannot display, a download) or a redirect outside.
+  entrega_sin_salida,
 };
 
 // What the window does after such a load. Nothing the web view would show of its own (its
 // error page) is ever left in the window.
 struct TrasElFallo {
-  enum class Que { quedarse, volver_al_inicio } que = Que::quedarse;
+  enum class Que {
+    quedarse,
+    volver_al_inicio,      // the first page again, which tries the service at once
+    esperar_en_el_inicio,  // the first page again, which waits its turn before it tries
+  } que = Que::quedarse;
   std::chrono::milliseconds espera{0};  // before the first page is loaded again
 };
 using GanchoDeFallo = std::function<TrasElFallo(const url::Url&, FalloDeCarga)>;
+
+// A page of the main frame arrived with this HTTP status: after how long the window loads it
+// again by itself, if at all. `veces` counts the times it already did for this page.
+using GanchoDeError =
+    std::function<std::optional<std::chrono::milliseconds>(const url::Url&, int, std::size_t)>;
 
 // What the window does after its web process ended: load its page again after a pause, or stop
 // and let the user start again.
@@ -80,6 +95,7 @@ struct DescripcionDeVentana {
   GanchoDeVentanaNueva al_pedir_ventana;
   GanchoDeFallo al_fallar_la_carga;    // unset: the window stays where it is
   GanchoDeCaida al_caer_el_contenido;  // unset: reload at once, every time
+  GanchoDeError al_recibir_un_error;   // unset: an error page stays as it is
   // Called when the user starts again after the window stopped.
   std::function<void()> al_empezar_de_nuevo;
 };

@@ -83,6 +83,7 @@ struct RegistroDeVentana {
   GanchoDeVentanaNueva al_pedir_ventana;
   GanchoDeFallo al_fallar_la_carga;
   GanchoDeCaida al_caer_el_contenido;
+  GanchoDeError al_recibir_un_error;
   std::function<void()> al_empezar_de_nuevo;
   std::string primera_pagina;  // the first page's full address
   std::vector<OyenteDeCierre> oyentes_de_cierre;

@@ -51,9 +51,13 @@ def cerrar_el_mensaje(prueba, e, proceso, mensaje):
         return None
     arbol = velmor_e2e.esperar_hasta(a_la_vista, 40, intervalo=0.5,
                                      que=f"el mensaje «{mensaje}»")
-    dialogo = arbol.buscar(rol="dialog", nombre="Velmor")
+    # An alert dialog, titled, with its one button. AT-SPI names the roles "dialog" and "push
+    # button" under GTK 4.8, "alert" and "button" under 4.18.
+    dialogo = arbol.buscar(nombre="Velmor", condicion=lambda n: n.rol in ("dialog", "alert"))
     prueba.assertIsNotNone(dialogo, arbol.texto())
-    prueba.assertIsNotNone(dialogo.buscar(rol="push button", nombre="Cerrar"), arbol.texto())
+    prueba.assertIsNotNone(
+        dialogo.buscar(nombre="Cerrar", condicion=lambda n: n.rol in ("push button", "button")),
+        arbol.texto())
     if e.x11:
         prueba.assertEqual(len(e.ventanas_visibles()), 1)
     # It stays until the user closes it.

@@ -18,7 +18,8 @@ def buscar(accesible, nombre, profundidad=0):
     if accesible is None or profundidad > 40:
         return None
     try:
-        if accesible.getRoleName() == "push button" and accesible.name == nombre:
+        # "push button" under GTK 4.8, "button" under 4.18
+        if accesible.getRoleName() in ("push button", "button") and accesible.name == nombre:
             return accesible
         hijos = [accesible.getChildAtIndex(i) for i in range(min(accesible.childCount, 200))]
     except Exception:  # noqa: BLE001 - an object gone between two calls
