@@ -43,20 +43,6 @@ void al_cambiar_el_titulo(GObject* /*vista*/, GParamSpec* /*propiedad*/, gpointe
 // scrolled window GTK puts each menu in asks for room for its vertical scrollbar's slider even
 // when nothing scrolls, which left a one-item menu with blank space under its item. The menu
 // still scrolls with the wheel if it ever outgrows the screen.
-// The first label under an item, its submenu left out: the item's name as it shows it.
-GtkWidget* primera_etiqueta(GtkWidget* widget) {
-  for (GtkWidget* hijo = gtk_widget_get_first_child(widget); hijo != nullptr;
-       hijo = gtk_widget_get_next_sibling(hijo)) {
-    if (GTK_IS_LABEL(hijo))
-      return hijo;
-    if (GTK_IS_POPOVER(hijo))
-      continue;
-    if (GtkWidget* dentro = primera_etiqueta(hijo); dentro != nullptr)
-      return dentro;
-  }
-  return nullptr;
-}
-
 void anotar_elementos(GtkWidget* widget) {
   for (GtkWidget* hijo = gtk_widget_get_first_child(widget); hijo != nullptr;
        hijo = gtk_widget_get_next_sibling(hijo)) {
@@ -83,13 +69,6 @@ void anotar_elementos(GtkWidget* widget) {
                                      GTK_POLICY_EXTERNAL);
     if (g_object_class_find_property(G_OBJECT_GET_CLASS(hijo), "accel") != nullptr &&
         GTK_IS_ACCESSIBLE(hijo)) {
-      // Named by its label's text, as it shows it: GTK 4.18 gives a menu's items no name of
-      // their own.
-      if (GtkWidget* etiqueta = primera_etiqueta(hijo); etiqueta != nullptr) {
-        const char* texto = gtk_label_get_text(GTK_LABEL(etiqueta));
-        if (texto != nullptr && *texto != '\0')
-          nombrar(hijo, texto);
-      }
       g_autofree char* acelerador = nullptr;
       g_object_get(hijo, "accel", &acelerador, nullptr);
       const std::string atajo = atajo_para_lectores(acelerador == nullptr ? "" : acelerador);

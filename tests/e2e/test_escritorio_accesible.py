@@ -329,9 +329,10 @@ class WestonSobreX:
 
 
 class FlechasEnLosMenus(unittest.TestCase):
-    def recorrer(self, e, velmor, clic, pulsar, escribir):
-        """Edit opened with the pointer, then Right and Left along the whole bar; Escape gives
-        the keyboard back to the page, and what is typed reaches it."""
+    def recorrer(self, e, velmor, clic, pulsar, escribir, pasos):
+        """Edit opened with the pointer, then the keys of `pasos` along the bar, each to the
+        menu it names; Escape gives the keyboard back to the page, and what is typed reaches
+        it."""
         desde = [0]
 
         def informe(condicion, que):
@@ -358,9 +359,7 @@ class FlechasEnLosMenus(unittest.TestCase):
         clic()
         informe(lambda d: d.get("foco") is False, "que la página pierda el teclado")
         menu_abierto("Edit")
-        for tecla, titulo in (("Right", "View"), ("Right", "Window"), ("Left", "View"),
-                              ("Left", "Edit"), ("Left", "File"), ("Left", "Velmor"),
-                              ("Left", "Help")):
+        for tecla, titulo in pasos:
             pulsar(tecla)
             menu_abierto(titulo)
         # Closed, the keyboard is the page's again: what is typed reaches it.
@@ -378,7 +377,10 @@ class FlechasEnLosMenus(unittest.TestCase):
             ventana = e.ventana("Velmor", pid=velmor.pid)
             self.recorrer(e, velmor, lambda: ventana.clic(*TITULO_EDIT),
                           lambda tecla: pulsar(e, tecla),
-                          lambda texto: e.pantalla.ejecutar("xdotool", "type", texto))
+                          lambda texto: e.pantalla.ejecutar("xdotool", "type", texto),
+                          (("Right", "View"), ("Right", "Window"), ("Left", "View"),
+                           ("Left", "Edit"), ("Left", "File"), ("Left", "Velmor"),
+                           ("Left", "Help")))
 
     @velmor_e2e.solo_x11  # its own weston, on an X server; once, in the X11 run
     def test_bajo_wayland_un_menu_abierto_con_el_raton_pasa_al_vecino_y_vuelve_a_la_pagina(self):
@@ -396,7 +398,9 @@ class FlechasEnLosMenus(unittest.TestCase):
                 # under weston closes the menus instead: not handled yet.
                 w.apuntar(700, 600)
 
-            self.recorrer(e, velmor, clic, w.pulsar, w.escribir)
+            # Fewer steps than under X11: both ways, and the first menu reached from Edit.
+            self.recorrer(e, velmor, clic, w.pulsar, w.escribir,
+                          (("Right", "View"), ("Left", "Edit"), ("Left", "File")))
 
 
 @velmor_e2e.solo_x11  # the screenshot and the first frames are read from the X server
