@@ -12,6 +12,7 @@
 #include "desktop/iconos.hpp"
 #include "desktop/menu_por_defecto.hpp"
 #include "desktop/ortografia.hpp"
+#include "desktop/relevo.hpp"
 #include "desktop/tropiezos.hpp"
 #include "desktop/vista_web.hpp"
 #include "shell/extensiones.hpp"
@@ -62,6 +63,7 @@ shell::Constructor constructor_por_defecto() {
   extensiones.al_crear_vista_web.push_back(al_arrastrar);
   extensiones.al_crear_vista_web.push_back(vigilar_tropiezos);
   extensiones.al_crear_vista_web.push_back(mostrar_avisos);
+  extensiones.al_crear_vista_web.push_back(preparar_el_relevo);
   return constructor;
 }
 

@@ -1,0 +1,195 @@
+#include "desktop/relevo.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "config/ajustes.hpp"
+#include "shell/nucleo.hpp"
+#include "url/url.hpp"
+
+namespace velmor::desktop {
+namespace {
+
+// How long the hand-over waits at most for the relief process. Starting a web process takes
+// a third of a second here; one that has not come up by this time is not coming soon, and the
+// navigation then goes ahead as it would have without it.
+constexpr guint espera_maxima_ms = 2000;
+
+// The engine takes a page's process into its cache only after asking the process whether it
+// still answers, a moment after the page has gone: a navigation decided before the answer
+// would start a process of its own and leave this one idle in the cache. The answer takes a
+// few milliseconds; this leaves room for a loaded machine.
+constexpr guint asentamiento_ms = 50;
+
+enum class Estado {
+  antes,       // the launch page has not arrived yet
+  arrancando,  // the hidden page is loading in a process of its own
+  asentando,   // the hidden page is gone; its process is on its way into the engine's cache
+  listo,       // the process waits in the cache for the application's first navigation
+  hecho,       // used, or given up: nothing more to do
+};
+
+struct Relevo {
+  shell::Nucleo* nucleo = nullptr;
+  Estado estado = Estado::antes;
+  shell::Ref<WebKitWebView> oculta;
+  shell::Conexion al_cargar_oculta;
+  shell::Conexion al_caer_oculta;
+  shell::Ref<WebKitPolicyDecision> retenida;
+  guint plazo = 0;
+  guint asentar = 0;
+
+  // With the window's web view: a navigation still held is the view's no longer.
+  ~Relevo() {
+    quitar_fuentes();
+    abandonar_la_oculta();
+  }
+
+  void quitar_fuentes() {
+    if (plazo != 0)
+      g_source_remove(std::exchange(plazo, 0U));
+    if (asentar != 0)
+      g_source_remove(std::exchange(asentar, 0U));
+  }
+
+  // A hidden page that will not be used must not leave its process behind in the cache.
+  void abandonar_la_oculta() {
+    al_cargar_oculta.desconectar();
+    al_caer_oculta.desconectar();
+    if (oculta) {
+      webkit_web_view_terminate_web_process(oculta.get());
+      oculta.reset();
+    }
+  }
+
+  // The held navigation goes ahead.
+  void seguir() {
+    if (plazo != 0)
+      g_source_remove(std::exchange(plazo, 0U));
+    if (retenida) {
+      auto decision = std::move(retenida);
+      retenida.reset();
+      webkit_policy_decision_use(decision.get());
+    }
+  }
+};
+
+void al_asentarse(Relevo* relevo) {
+  relevo->asentar = 0;
+  relevo->estado = Estado::listo;
+  if (relevo->retenida) {
+    relevo->estado = Estado::hecho;
+    relevo->seguir();
+  }
+}
+
+void al_cargar_la_oculta(WebKitWebView* /*vista*/, WebKitLoadEvent evento, gpointer datos) {
+  auto* relevo = static_cast<Relevo*>(datos);
+  if (evento != WEBKIT_LOAD_FINISHED || relevo->estado != Estado::arrancando)
+    return;
+  // The page goes, and with no page left its process goes into the engine's cache, kept for
+  // the next navigation to the application's site.
+  relevo->al_cargar_oculta.desconectar();
+  relevo->al_caer_oculta.desconectar();
+  relevo->oculta.reset();
+  relevo->estado = Estado::asentando;
+  relevo->asentar = g_timeout_add(
+      asentamiento_ms,
+      [](gpointer datos) -> gboolean {
+        al_asentarse(static_cast<Relevo*>(datos));
+        return G_SOURCE_REMOVE;
+      },
+      relevo);
+}
+
+// Its process gone before the page came up: nothing to wait for.
+void al_caer_la_oculta(WebKitWebView* /*vista*/, WebKitWebProcessTerminationReason /*razon*/,
+                       gpointer datos) {
+  auto* relevo = static_cast<Relevo*>(datos);
+  relevo->estado = Estado::hecho;
+  relevo->quitar_fuentes();
+  relevo->abandonar_la_oculta();
+  relevo->seguir();
+}
+
+void arrancar(Relevo& relevo) {
+  relevo.estado = Estado::arrancando;
+  auto ajustes = shell::Ref<WebKitSettings>::adoptar(webkit_settings_new());
+  webkit_settings_set_enable_javascript(ajustes.get(), FALSE);
+  auto* vista = WEBKIT_WEB_VIEW(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", relevo.nucleo->contexto_web(), "network-session",
+      relevo.nucleo->sesion_de_red(), "settings", ajustes.get(), nullptr));
+  relevo.oculta = shell::Ref<WebKitWebView>::adoptar(WEBKIT_WEB_VIEW(g_object_ref_sink(vista)));
+  relevo.al_cargar_oculta = shell::conectar(vista, "load-changed", al_cargar_la_oculta, &relevo);
+  relevo.al_caer_oculta =
+      shell::conectar(vista, "web-process-terminated", al_caer_la_oculta, &relevo);
+  const std::string direccion(config::direccion_de_la_aplicacion);
+  webkit_web_view_load_alternate_html(vista, "", direccion.c_str(), direccion.c_str());
+}
+
+bool es_de_la_aplicacion(const url::Url& url) {
+  return url.origin() == config::origen_de_la_aplicacion;
+}
+
+void al_cargar_la_ventana(WebKitWebView* vista, WebKitLoadEvent evento, gpointer datos) {
+  auto* relevo = static_cast<Relevo*>(datos);
+  if (evento != WEBKIT_LOAD_COMMITTED || relevo->estado != Estado::antes)
+    return;
+  const char* uri = webkit_web_view_get_uri(vista);
+  const std::string_view direccion = uri == nullptr ? "" : uri;
+  // The launch page is in: its own process is up, and its probe is about to leave.
+  if (direccion.starts_with(config::origen_privado) &&
+      direccion.substr(config::origen_privado.size()).starts_with('/'))
+    arrancar(*relevo);
+}
+
+bool retener(Relevo& relevo, const url::Url& url, WebKitPolicyDecision* decision) {
+  // A later navigation replaces one still held, as it would have replaced it in the engine.
+  if (relevo.retenida) {
+    auto anterior = std::move(relevo.retenida);
+    relevo.retenida.reset();
+    webkit_policy_decision_ignore(anterior.get());
+  }
+  if (relevo.estado == Estado::antes || relevo.estado == Estado::hecho || !es_de_la_aplicacion(url))
+    return false;
+  if (relevo.estado == Estado::listo) {
+    relevo.estado = Estado::hecho;
+    return false;
+  }
+  relevo.retenida = shell::Ref<WebKitPolicyDecision>::compartir(decision);
+  if (relevo.plazo != 0)
+    return true;
+  relevo.plazo = g_timeout_add(
+      espera_maxima_ms,
+      [](gpointer datos) -> gboolean {
+        auto* relevo = static_cast<Relevo*>(datos);
+        relevo->plazo = 0;
+        relevo->estado = Estado::hecho;
+        relevo->quitar_fuentes();
+        relevo->abandonar_la_oculta();
+        relevo->seguir();
+        return G_SOURCE_REMOVE;
+      },
+      &relevo);
+  return true;
+}
+
+}  // namespace
+
+void preparar_el_relevo(shell::Nucleo& nucleo, shell::RegistroDeVentana& registro) {
+  auto* relevo = new Relevo;
+  relevo->nucleo = &nucleo;
+  g_object_set_data_full(G_OBJECT(registro.vista), "velmor-relevo", relevo,
+                         [](gpointer datos) { delete static_cast<Relevo*>(datos); });
+  registro.conexiones.push_back(
+      shell::conectar(registro.vista, "load-changed", al_cargar_la_ventana, relevo));
+  registro.retener_la_navegacion = [relevo](const url::Url& url, WebKitPolicyDecision* decision) {
+    return retener(*relevo, url, decision);
+  };
+}
+
+}  // namespace velmor::desktop
