@@ -14,10 +14,15 @@
 namespace velmor::desktop {
 namespace {
 
-// How long the hand-over waits at most for the relief process. Starting a web process takes
-// a third of a second here; one that has not come up by this time is not coming soon, and the
-// navigation then goes ahead as it would have without it.
+// How long the hand-over waits at most for the process while it starts. Starting a web
+// process takes a third of a second here; one that has not come up by this time is not coming
+// soon, and the navigation then goes ahead as it would have without it.
 constexpr guint espera_maxima_ms = 2000;
+
+// How long the process stays ready for a hand-over that does not come. The probe gives up
+// after eight seconds; past this the launch page is showing that there is no network, and the
+// process is not kept waiting for it to come back.
+constexpr guint vida_sin_relevo_ms = 10000;
 
 // The engine takes a page's process into its cache only after asking the process whether it
 // still answers, a moment after the page has gone: a navigation decided before the answer
@@ -28,8 +33,8 @@ constexpr guint asentamiento_ms = 50;
 enum class Estado {
   antes,       // the launch page has not arrived yet
   arrancando,  // the hidden page is loading in a process of its own
+  listo,       // the hidden page is up; its process waits for the hand-over
   asentando,   // the hidden page is gone; its process is on its way into the engine's cache
-  listo,       // the process waits in the cache for the application's first navigation
   hecho,       // used, or given up: nothing more to do
 };
 
@@ -40,23 +45,39 @@ struct Relevo {
   shell::Conexion al_cargar_oculta;
   shell::Conexion al_caer_oculta;
   shell::Ref<WebKitPolicyDecision> retenida;
-  guint plazo = 0;
-  guint asentar = 0;
+  guint plazo = 0;  // the one timer of the current state
 
   // With the window's web view: a navigation still held is the view's no longer.
   ~Relevo() {
-    quitar_fuentes();
+    quitar_el_plazo();
     abandonar_la_oculta();
   }
 
-  void quitar_fuentes() {
+  void quitar_el_plazo() {
     if (plazo != 0)
       g_source_remove(std::exchange(plazo, 0U));
-    if (asentar != 0)
-      g_source_remove(std::exchange(asentar, 0U));
   }
 
-  // A hidden page that will not be used must not leave its process behind in the cache.
+  void poner_el_plazo(guint ms, void (*al_vencer)(Relevo&)) {
+    quitar_el_plazo();
+    struct Vencimiento {
+      Relevo* relevo;
+      void (*al_vencer)(Relevo&);
+    };
+    plazo = g_timeout_add_full(
+        G_PRIORITY_DEFAULT, ms,
+        [](gpointer datos) -> gboolean {
+          auto* vencimiento = static_cast<Vencimiento*>(datos);
+          vencimiento->relevo->plazo = 0;
+          vencimiento->al_vencer(*vencimiento->relevo);
+          return G_SOURCE_REMOVE;
+        },
+        new Vencimiento{this, al_vencer},
+        [](gpointer datos) { delete static_cast<Vencimiento*>(datos); });
+  }
+
+  // A hidden page that will not be used ends with its process, so that no spare process is
+  // left behind in the cache.
   void abandonar_la_oculta() {
     al_cargar_oculta.desconectar();
     al_caer_oculta.desconectar();
@@ -66,10 +87,21 @@ struct Relevo {
     }
   }
 
-  // The held navigation goes ahead.
-  void seguir() {
-    if (plazo != 0)
-      g_source_remove(std::exchange(plazo, 0U));
+  // The page goes, and with no page left its process goes into the engine's cache, kept for
+  // the next navigation to the application's site: the held one, a moment later.
+  void soltar_la_oculta() {
+    al_cargar_oculta.desconectar();
+    al_caer_oculta.desconectar();
+    oculta.reset();
+    estado = Estado::asentando;
+    poner_el_plazo(asentamiento_ms, [](Relevo& relevo) { relevo.terminar(); });
+  }
+
+  // Nothing more to do: the held navigation, if any, goes ahead.
+  void terminar() {
+    estado = Estado::hecho;
+    quitar_el_plazo();
+    abandonar_la_oculta();
     if (retenida) {
       auto decision = std::move(retenida);
       retenida.reset();
@@ -78,42 +110,22 @@ struct Relevo {
   }
 };
 
-void al_asentarse(Relevo* relevo) {
-  relevo->asentar = 0;
-  relevo->estado = Estado::listo;
-  if (relevo->retenida) {
-    relevo->estado = Estado::hecho;
-    relevo->seguir();
-  }
-}
-
 void al_cargar_la_oculta(WebKitWebView* /*vista*/, WebKitLoadEvent evento, gpointer datos) {
   auto* relevo = static_cast<Relevo*>(datos);
   if (evento != WEBKIT_LOAD_FINISHED || relevo->estado != Estado::arrancando)
     return;
-  // The page goes, and with no page left its process goes into the engine's cache, kept for
-  // the next navigation to the application's site.
-  relevo->al_cargar_oculta.desconectar();
-  relevo->al_caer_oculta.desconectar();
-  relevo->oculta.reset();
-  relevo->estado = Estado::asentando;
-  relevo->asentar = g_timeout_add(
-      asentamiento_ms,
-      [](gpointer datos) -> gboolean {
-        al_asentarse(static_cast<Relevo*>(datos));
-        return G_SOURCE_REMOVE;
-      },
-      relevo);
+  if (relevo->retenida) {
+    relevo->soltar_la_oculta();
+    return;
+  }
+  relevo->estado = Estado::listo;
+  relevo->poner_el_plazo(vida_sin_relevo_ms, [](Relevo& relevo) { relevo.terminar(); });
 }
 
-// Its process gone before the page came up: nothing to wait for.
+// Its process gone before the hand-over: nothing to wait for.
 void al_caer_la_oculta(WebKitWebView* /*vista*/, WebKitWebProcessTerminationReason /*razon*/,
                        gpointer datos) {
-  auto* relevo = static_cast<Relevo*>(datos);
-  relevo->estado = Estado::hecho;
-  relevo->quitar_fuentes();
-  relevo->abandonar_la_oculta();
-  relevo->seguir();
+  static_cast<Relevo*>(datos)->terminar();
 }
 
 void arrancar(Relevo& relevo) {
@@ -129,10 +141,6 @@ void arrancar(Relevo& relevo) {
       shell::conectar(vista, "web-process-terminated", al_caer_la_oculta, &relevo);
   const std::string direccion(config::direccion_de_la_aplicacion);
   webkit_web_view_load_alternate_html(vista, "", direccion.c_str(), direccion.c_str());
-}
-
-bool es_de_la_aplicacion(const url::Url& url) {
-  return url.origin() == config::origen_de_la_aplicacion;
 }
 
 void al_cargar_la_ventana(WebKitWebView* vista, WebKitLoadEvent evento, gpointer datos) {
@@ -154,27 +162,15 @@ bool retener(Relevo& relevo, const url::Url& url, WebKitPolicyDecision* decision
     relevo.retenida.reset();
     webkit_policy_decision_ignore(anterior.get());
   }
-  if (relevo.estado == Estado::antes || relevo.estado == Estado::hecho || !es_de_la_aplicacion(url))
+  if (relevo.estado == Estado::antes || relevo.estado == Estado::hecho ||
+      url.origin() != config::origen_de_la_aplicacion)
     return false;
-  if (relevo.estado == Estado::listo) {
-    relevo.estado = Estado::hecho;
-    return false;
-  }
   relevo.retenida = shell::Ref<WebKitPolicyDecision>::compartir(decision);
-  if (relevo.plazo != 0)
-    return true;
-  relevo.plazo = g_timeout_add(
-      espera_maxima_ms,
-      [](gpointer datos) -> gboolean {
-        auto* relevo = static_cast<Relevo*>(datos);
-        relevo->plazo = 0;
-        relevo->estado = Estado::hecho;
-        relevo->quitar_fuentes();
-        relevo->abandonar_la_oculta();
-        relevo->seguir();
-        return G_SOURCE_REMOVE;
-      },
-      &relevo);
+  if (relevo.estado == Estado::listo) {
+    relevo.soltar_la_oculta();
+  } else if (relevo.estado == Estado::arrancando && relevo.plazo == 0) {
+    relevo.poner_el_plazo(espera_maxima_ms, [](Relevo& relevo) { relevo.terminar(); });
+  }
   return true;
 }
 
@@ -183,6 +179,8 @@ bool retener(Relevo& relevo, const url::Url& url, WebKitPolicyDecision* decision
 void preparar_el_relevo(shell::Nucleo& nucleo, shell::RegistroDeVentana& registro) {
   auto* relevo = new Relevo;
   relevo->nucleo = &nucleo;
+  // The view's data goes with the view, after the window's connections: decide-policy never
+  // reaches the hook below once the relief is gone.
   g_object_set_data_full(G_OBJECT(registro.vista), "velmor-relevo", relevo,
                          [](gpointer datos) { delete static_cast<Relevo*>(datos); });
   registro.conexiones.push_back(
