@@ -28,20 +28,23 @@ namespace {
 
 }  // namespace
 
-void abrir_fuera(const url::Url& url, const shell::Manejador& aplicacion) {
+void abrir_fuera(const url::Url& url, shell::Iniciativa iniciativa,
+                 const shell::Manejador& aplicacion, Salidas& salidas) {
   // A local file is never handed out: a page could otherwise have the system open a document
   // or start a program from the user's disk. The shell's local-file scheme names local files
   // too.
   if (url.scheme() == "file" || url.scheme() == config::esquema_de_ficheros_locales)
     return;
+  if (!salidas.dejar_salir(url.href(), iniciativa, Salidas::Reloj::now()))
+    return;
   const std::string texto(url.href());
-  (void)aplicacion.abridor().abrir_url(texto);
+  (void)aplicacion.abridor().entregar_url(texto);
 }
 
-bool AlNavegar::operator()(const url::Url& url) const {
+bool AlNavegar::operator()(const url::Url& url, shell::Iniciativa iniciativa) const {
   if (se_queda_dentro(url))
     return true;
-  abrir_fuera(url, aplicacion);
+  abrir_fuera(url, iniciativa, aplicacion, *salidas);
   return false;
 }
 
@@ -49,9 +52,9 @@ bool AlNavegar::operator()(const url::Url& url) const {
 // features are released unread.
 shell::RespuestaDeVentanaNueva AlPedirVentana::operator()(
     url::Url url,  // NOLINT(performance-unnecessary-value-param)
-    shell::CaracteristicasDeVentana /*caracteristicas*/) const {
+    shell::Iniciativa iniciativa, shell::CaracteristicasDeVentana /*caracteristicas*/) const {
   if (url.scheme() != "about")
-    abrir_fuera(url, aplicacion);
+    abrir_fuera(url, iniciativa, aplicacion, *salidas);
   return shell::RespuestaDeVentanaNueva::rechazar;
 }
 
@@ -66,14 +69,16 @@ expected<void, Error> crear_ventana(const shell::Manejador& aplicacion) {
     Recuento caidas{std::chrono::minutes(1)};
   };
   auto tropiezos = std::make_shared<Tropiezos>();
+  // One bound for both hooks: a page reaches the desktop through either.
+  auto salidas = std::make_shared<Salidas>();
   shell::DescripcionDeVentana descripcion{
       .etiqueta = "main",
       .primera_pagina = std::string(config::primera_pagina),
       .titulo = aplicacion.contexto().identidad.nombre,
       .tamano_interior = {1280, 840},
       .tamano_interior_minimo = {420, 560},
-      .al_navegar = AlNavegar{std::move(para_navegar)},
-      .al_pedir_ventana = AlPedirVentana{std::move(para_ventanas)},
+      .al_navegar = AlNavegar{std::move(para_navegar), salidas},
+      .al_pedir_ventana = AlPedirVentana{std::move(para_ventanas), salidas},
       .al_fallar_la_carga =
           [tropiezos](const url::Url& direccion, shell::FalloDeCarga fallo) {
             return decidir_tras_el_fallo(direccion, fallo, tropiezos->vueltas, Reloj::now());

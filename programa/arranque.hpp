@@ -2,10 +2,12 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "base/resultado.hpp"
 #include "programa/contexto_compilado.hpp"
+#include "programa/salidas.hpp"
 #include "shell/aplicacion.hpp"
 #include "url/url.hpp"
 
@@ -31,19 +33,22 @@ struct Arranque {
 // The setup step: creates the window `main` on the launch page, hooks attached first.
 expected<void, Error> crear_ventana(const shell::Manejador& aplicacion);
 
-// Hands the URL's href to the opener; the outcome is discarded.
-void abrir_fuera(const url::Url& url, const shell::Manejador& aplicacion);
+// Hands the URL's href to the opener, within the bound of `salidas`; the outcome is discarded.
+void abrir_fuera(const url::Url& url, shell::Iniciativa iniciativa,
+                 const shell::Manejador& aplicacion, Salidas& salidas);
 
 // The navigation hook: inside URLs proceed; anything else is handed out and cancelled.
 struct AlNavegar {
   shell::Manejador aplicacion;
-  bool operator()(const url::Url& url) const;
+  std::shared_ptr<Salidas> salidas;  // shared with the new-window hook
+  bool operator()(const url::Url& url, shell::Iniciativa iniciativa) const;
 };
 
 // The new-window hook: hands the URL out unless it is an about URL, and never opens a window.
 struct AlPedirVentana {
   shell::Manejador aplicacion;
-  shell::RespuestaDeVentanaNueva operator()(url::Url url,
+  std::shared_ptr<Salidas> salidas;
+  shell::RespuestaDeVentanaNueva operator()(url::Url url, shell::Iniciativa iniciativa,
                                             shell::CaracteristicasDeVentana caracteristicas) const;
 };
 

@@ -36,9 +36,16 @@ enum class RespuestaDeVentanaNueva {
   rechazar,              // no window: the page gets none
 };
 
-using GanchoDeNavegacion = std::function<bool(const url::Url&)>;
+// Who started a navigation or a request for a new window, as the web view tells it.
+enum class Iniciativa {
+  del_usuario,              // the user's own click, or key, on a link
+  en_respuesta_al_usuario,  // a page script running in answer to such an action
+  de_la_pagina,             // a page script on its own: at load, from a timer, in a loop
+};
+
+using GanchoDeNavegacion = std::function<bool(const url::Url&, Iniciativa)>;
 using GanchoDeVentanaNueva =
-    std::function<RespuestaDeVentanaNueva(url::Url, CaracteristicasDeVentana)>;
+    std::function<RespuestaDeVentanaNueva(url::Url, Iniciativa, CaracteristicasDeVentana)>;
 
 // How a load of the window's main frame ended without a page.
 enum class FalloDeCarga {

@@ -16,4 +16,8 @@ void poner_variable_propia(const char* nombre, const char* valor);
 // variables. The caller owns the reference.
 GAppLaunchContext* contexto_de_lanzamiento();
 
+// The same without the display: a context that may be used off the main thread, where the
+// display's may not. Whoever launches with it adds the start-up token the display drew.
+GAppLaunchContext* contexto_de_lanzamiento_sin_pantalla();
+
 }  // namespace velmor::shell

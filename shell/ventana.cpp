@@ -18,6 +18,17 @@ const char* uri_de_la_accion(WebKitNavigationAction* accion) {
   return peticion == nullptr ? nullptr : webkit_uri_request_get_uri(peticion);
 }
 
+// WebKit gives an action a mouse button only when a trusted event of the user's started it: a
+// click, or a key on a link. A script's click(), a synthetic event, window.open or a change of
+// location carry none, also while they run in answer to the user.
+Iniciativa iniciativa_de(WebKitNavigationAction* accion) {
+  if (accion == nullptr || !webkit_navigation_action_is_user_gesture(accion))
+    return Iniciativa::de_la_pagina;
+  return webkit_navigation_action_get_mouse_button(accion) != 0
+             ? Iniciativa::del_usuario
+             : Iniciativa::en_respuesta_al_usuario;
+}
+
 // Every navigation of every frame, the first load included, and every navigation that would
 // open a new window arrive here. A request without a URL, or one that does not parse, is
 // cancelled without asking the hook.
@@ -36,7 +47,7 @@ gboolean al_decidir_politica(WebKitWebView* /*vista*/, WebKitPolicyDecision* dec
     return TRUE;
   }
   auto url = url::parse(texto);
-  if (!url || !registro->al_navegar || !registro->al_navegar(*url)) {
+  if (!url || !registro->al_navegar || !registro->al_navegar(*url, iniciativa_de(accion))) {
     webkit_policy_decision_ignore(decision);
   } else if (tipo != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION ||
              !registro->retener_la_navegacion || !registro->retener_la_navegacion(*url, decision)) {
@@ -53,7 +64,8 @@ GtkWidget* al_crear_vista(WebKitWebView* /*vista*/, WebKitNavigationAction* acci
   const char* texto = accion == nullptr ? nullptr : uri_de_la_accion(accion);
   const std::string direccion = texto == nullptr || *texto == '\0' ? "about:blank" : texto;
   if (auto url = url::parse(direccion); url && registro->al_pedir_ventana) {
-    (void)registro->al_pedir_ventana(std::move(*url), CaracteristicasDeVentana{});
+    (void)registro->al_pedir_ventana(std::move(*url), iniciativa_de(accion),
+                                     CaracteristicasDeVentana{});
   }
   return nullptr;
 }
@@ -126,16 +138,15 @@ expected<void, Error> Nucleo::construir_ventana(DescripcionDeVentana descripcion
   registro->primera_pagina = std::string(config::origen_privado) + '/' + descripcion.primera_pagina;
 
   registro->contenido = Ref<WebKitUserContentManager>::adoptar(webkit_user_content_manager_new());
-  // Links with a download attribute are cancelled in the page itself (shell/guiones/
-  // sin_descargas.js, in the shell's world, and sin_descargas_sueltas.js, in the page's).
+  // Clicks on links with a download attribute lose their default action in the page itself,
+  // from the shell's world (shell/guiones/sin_descargas.js); the page's own script world is left
+  // as the engine made it. A link outside the document, clicked by script, becomes a download
+  // that the network session cancels (desktop/vista_web.cpp), or, to another origin, the
+  // ordinary navigation the engine makes of it.
   g_autoptr(WebKitUserScript) sin_descargas = webkit_user_script_new_for_world(
       guiones::sin_descargas, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, mundo_de_scripts_propio, nullptr, nullptr);
   webkit_user_content_manager_add_script(registro->contenido.get(), sin_descargas);
-  g_autoptr(WebKitUserScript) sueltas =
-      webkit_user_script_new(guiones::sin_descargas_sueltas, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(registro->contenido.get(), sueltas);
 
   auto ajustes = Ref<WebKitSettings>::adoptar(webkit_settings_new());
   webkit_settings_set_enable_developer_extras(ajustes.get(), FALSE);

@@ -172,12 +172,15 @@ class Navegacion(unittest.TestCase):
     def test_un_marco_de_fuera_queda_vacio_y_sale_en_cada_intento(self):
         # The inside frame is the control: frames do load, so an empty outside frame means
         # its load was cancelled. An empty frame keeps its initial about:blank document,
-        # which the page can still read; a loaded outside one it could not.
+        # which the page can still read; a loaded outside one it could not. The second
+        # attempt comes two steps later: the same address met again within a moment goes out
+        # once (programa/salidas.hpp).
         cuerpo = ("<iframe id=dentro src='https://www.velmor.app/marco'></iframe>"
                   "<iframe id=fuera src='https://other.example/marco'></iframe>"
                   "<script>const contenido = (f) => f.contentDocument ? "
                   "f.contentDocument.URL : 'de otro origen';</script>")
         pasos = ("['primero', () => contenido(fuera)],"
+                 "['pausa', () => {}],"
                  "['otra-vez', () => { fuera.src = 'https://other.example/marco'; }],"
                  "['tras-otra-vez', () => contenido(fuera)],"
                  "['control', () => contenido(dentro)]")

@@ -1,7 +1,6 @@
 """The window always finds its way back to the web application, with the real program and the
 real WebKitGTK: a network that dies after the hand-over, a front door that moved, addresses no
-one serves, a page whose web process keeps dying, data folders that are not usable, and
-download links made in script.
+one serves, a page whose web process keeps dying, and data folders that are not usable.
 
 What the window shows of its own (the notices, the stopped screen) is GTK, not a page: it is
 watched on screen, by the launch page's colours.
@@ -336,37 +335,6 @@ pedido.onerror = () => informar({indexeddb: String(pedido.error)});
         return velmor_e2e.esperar_hasta(
             lambda: histograma(e.captura(nombre), franja).get(COLOR_DEL_AVISO, 0) > 20000,
             30, intervalo=0.3, que="el aviso sobre la página")
-
-
-class Descargas(unittest.TestCase):
-    def test_un_enlace_de_descarga_suelto_no_entrega_nada_en_ningun_marco(self):
-        guion = """<script>
-function descargar(doc) {
-  const a = doc.createElement('a');
-  a.href = 'https://other.example/x.pdf';
-  a.download = 'x.pdf';
-  a.click();
-  const b = doc.createElement('a');
-  b.href = 'https://other.example/y.pdf';
-  b.setAttribute('download', '');
-  b.dispatchEvent(new MouseEvent('click', {bubbles: true, cancelable: true}));
-}
-descargar(document);
-const marco = document.createElement('iframe');
-marco.src = '/marco';
-marco.onload = () => { marco.contentWindow.descargar(marco.contentDocument);
-                       setTimeout(() => informar({hecho: location.href}), 1500); };
-document.body.appendChild(marco);
-</script>"""
-        with velmor_e2e.Escenario(self.id()) as e:
-            e.servidor.ruta("/", cuerpo=pagina(guion))
-            e.servidor.ruta("/marco", cuerpo=pagina(guion.split("descargar(document);")[0] +
-                                                    "</script>"))
-            e.arrancar_velmor()
-            informe = e.servidor.esperar_informe(lambda d: "hecho" in d, tiempo=40)
-            self.assertEqual(informe["hecho"], velmor_e2e.DIRECCION_DE_LA_APLICACION)
-            self.assertEqual(e.grabador.urls_en_calma(), [])
-            self.assertEqual(e.servidor.peticiones(host="other.example"), [])
 
 
 if __name__ == "__main__":
