@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,9 +16,10 @@ namespace velmor::desktop {
 namespace {
 
 // How long the hand-over waits at most for the process while it starts. Starting a web
-// process takes a third of a second here; one that has not come up by this time is not coming
-// soon, and the navigation then goes ahead as it would have without it.
-constexpr guint espera_maxima_ms = 2000;
+// process takes a third of a second here, and a few times that on a loaded machine, where a
+// new one would take as long; one that has not come up by this time is not coming, and the
+// navigation then goes ahead as it would have without it.
+constexpr guint espera_maxima_ms = 5000;
 
 // How long the process stays ready for a hand-over that does not come. The probe gives up
 // after eight seconds; past this the launch page is showing that there is no network, and the
@@ -26,15 +28,17 @@ constexpr guint vida_sin_relevo_ms = 10000;
 
 // The engine takes a page's process into its cache only after asking the process whether it
 // still answers, a moment after the page has gone: a navigation decided before the answer
-// would start a process of its own and leave this one idle in the cache. The answer takes a
-// few milliseconds; this leaves room for a loaded machine.
-constexpr guint asentamiento_ms = 50;
+// would start a process of its own and leave this one idle in the cache. The answer comes as
+// slowly as the process came up: a fifth of that time, within these bounds, has been enough
+// from an idle machine to one running three times as many processes as it has cores.
+constexpr gint64 asentamiento_minimo_us = 50000;
+constexpr gint64 asentamiento_maximo_us = 400000;
 
 enum class Estado {
   antes,       // the launch page has not arrived yet
   arrancando,  // the hidden page is loading in a process of its own
-  listo,       // the hidden page is up; its process waits for the hand-over
   asentando,   // the hidden page is gone; its process is on its way into the engine's cache
+  listo,       // the process waits in the cache for the hand-over
   hecho,       // used, or given up: nothing more to do
 };
 
@@ -45,7 +49,8 @@ struct Relevo {
   shell::Conexion al_cargar_oculta;
   shell::Conexion al_caer_oculta;
   shell::Ref<WebKitPolicyDecision> retenida;
-  guint plazo = 0;  // the one timer of the current state
+  gint64 arranque_us = 0;  // when the hidden page was asked for
+  guint plazo = 0;         // the one timer of the current state
 
   // With the window's web view: a navigation still held is the view's no longer.
   ~Relevo() {
@@ -88,13 +93,32 @@ struct Relevo {
   }
 
   // The page goes, and with no page left its process goes into the engine's cache, kept for
-  // the next navigation to the application's site: the held one, a moment later.
+  // the next navigation to the application's site.
   void soltar_la_oculta() {
     al_cargar_oculta.desconectar();
     al_caer_oculta.desconectar();
     oculta.reset();
     estado = Estado::asentando;
-    poner_el_plazo(asentamiento_ms, [](Relevo& relevo) { relevo.terminar(); });
+    const gint64 asentamiento = std::clamp((g_get_monotonic_time() - arranque_us) / 5,
+                                           asentamiento_minimo_us, asentamiento_maximo_us);
+    poner_el_plazo(static_cast<guint>(asentamiento / 1000), [](Relevo& relevo) {
+      if (relevo.retenida) {
+        relevo.terminar();
+        return;
+      }
+      relevo.estado = Estado::listo;
+      relevo.poner_el_plazo(vida_sin_relevo_ms, [](Relevo& relevo) { relevo.desalojar(); });
+    });
+  }
+
+  // No hand-over came: the engine's cache lets its processes go with the memory caches of the
+  // session, and that is the one way to reach it (the launch page's own process loses only
+  // what it loaded from the program itself).
+  void desalojar() {
+    estado = Estado::hecho;
+    webkit_website_data_manager_clear(
+        webkit_network_session_get_website_data_manager(nucleo->sesion_de_red()),
+        WEBKIT_WEBSITE_DATA_MEMORY_CACHE, 0, nullptr, nullptr, nullptr);
   }
 
   // Nothing more to do: the held navigation, if any, goes ahead.
@@ -112,14 +136,8 @@ struct Relevo {
 
 void al_cargar_la_oculta(WebKitWebView* /*vista*/, WebKitLoadEvent evento, gpointer datos) {
   auto* relevo = static_cast<Relevo*>(datos);
-  if (evento != WEBKIT_LOAD_FINISHED || relevo->estado != Estado::arrancando)
-    return;
-  if (relevo->retenida) {
+  if (evento == WEBKIT_LOAD_FINISHED && relevo->estado == Estado::arrancando)
     relevo->soltar_la_oculta();
-    return;
-  }
-  relevo->estado = Estado::listo;
-  relevo->poner_el_plazo(vida_sin_relevo_ms, [](Relevo& relevo) { relevo.terminar(); });
 }
 
 // Its process gone before the hand-over: nothing to wait for.
@@ -130,6 +148,7 @@ void al_caer_la_oculta(WebKitWebView* /*vista*/, WebKitWebProcessTerminationReas
 
 void arrancar(Relevo& relevo) {
   relevo.estado = Estado::arrancando;
+  relevo.arranque_us = g_get_monotonic_time();
   auto ajustes = shell::Ref<WebKitSettings>::adoptar(webkit_settings_new());
   webkit_settings_set_enable_javascript(ajustes.get(), FALSE);
   auto* vista = WEBKIT_WEB_VIEW(g_object_new(
@@ -165,12 +184,16 @@ bool retener(Relevo& relevo, const url::Url& url, WebKitPolicyDecision* decision
   if (relevo.estado == Estado::antes || relevo.estado == Estado::hecho ||
       url.origin() != config::origen_de_la_aplicacion)
     return false;
-  relevo.retenida = shell::Ref<WebKitPolicyDecision>::compartir(decision);
   if (relevo.estado == Estado::listo) {
-    relevo.soltar_la_oculta();
-  } else if (relevo.estado == Estado::arrancando && relevo.plazo == 0) {
-    relevo.poner_el_plazo(espera_maxima_ms, [](Relevo& relevo) { relevo.terminar(); });
+    // The process is in the cache: the navigation takes it now.
+    relevo.estado = Estado::hecho;
+    relevo.quitar_el_plazo();
+    return false;
   }
+  // Held until the process is in the cache: for the rest of its start, or of its way in.
+  relevo.retenida = shell::Ref<WebKitPolicyDecision>::compartir(decision);
+  if (relevo.estado == Estado::arrancando && relevo.plazo == 0)
+    relevo.poner_el_plazo(espera_maxima_ms, [](Relevo& relevo) { relevo.terminar(); });
   return true;
 }
 
