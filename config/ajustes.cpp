@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "config/hosts.hpp"
+
 namespace velmor::config {
 
 Identidad identidad_del_paquete() {
@@ -18,8 +20,18 @@ Identidad identidad_del_paquete() {
 std::string texto_de_la_politica() {
   std::string politica;
   politica += "default-src 'self'; ";
-  politica += "connect-src ";
-  politica += origen_de_la_aplicacion;
+  // The launch page's probe may follow a redirect to any host the window may show, each with
+  // every host below it and on any port, as the navigation policy has them; a redirect
+  // anywhere else fails the probe, as the hand-over's navigation would lead nowhere.
+  politica += "connect-src";
+  for (const std::string_view host : hosts_permitidos) {
+    for (const std::string_view debajo : {"", "*."}) {
+      politica += " https://";
+      politica += debajo;
+      politica += host;
+      politica += ":*";
+    }
+  }
   politica += "; img-src 'self'; ";
   politica += "style-src 'self' 'unsafe-inline'; ";
   politica += "script-src 'self' 'unsafe-inline'; ";

@@ -22,8 +22,8 @@
 
 namespace velmor::config {
 
-// The web application's host: the first entry of the navigation allow-list, the policy's
-// connect-src source and the launch page's address are all made from this one constant.
+// The web application's host: the first entry of the navigation allow-list (and so of the
+// policy's connect-src sources) and the launch page's address are made from this one constant.
 inline constexpr std::string_view host_de_la_aplicacion = VELMOR_HOST;
 inline constexpr std::string_view origen_de_la_aplicacion = "https://" VELMOR_HOST;
 inline constexpr std::string_view direccion_de_la_aplicacion = "https://" VELMOR_HOST "/";

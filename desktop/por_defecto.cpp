@@ -12,7 +12,9 @@
 #include "desktop/iconos.hpp"
 #include "desktop/menu_por_defecto.hpp"
 #include "desktop/ortografia.hpp"
+#include "desktop/recargar_y_volver.hpp"
 #include "desktop/relevo.hpp"
+#include "desktop/sitio_en_disco.hpp"
 #include "desktop/tropiezos.hpp"
 #include "desktop/vista_web.hpp"
 #include "shell/extensiones.hpp"
@@ -53,17 +55,21 @@ shell::Constructor constructor_por_defecto() {
   extensiones.al_construir.push_back(impedir_descargas);
   extensiones.al_construir.push_back(iconos_del_arbol_de_construccion);
   extensiones.al_construir.push_back(despues_de_mostrar_la_ventana(activar_la_ortografia));
+  // First, so that it sees the main frame's answers before the web view's settings decide them.
+  extensiones.al_crear_vista_web.push_back(vigilar_tropiezos);
   extensiones.al_crear_vista_web.push_back(configurar_vista_web);
   extensiones.al_crear_vista_web.push_back(configurar_dibujo);
   extensiones.al_crear_vista_web.push_back(fondo_de_la_pagina_de_inicio);
   extensiones.al_crear_vista_web.push_back(pausar_si_no_se_ve);
   extensiones.al_crear_vista_web.push_back(atajos_de_edicion);
+  extensiones.al_crear_vista_web.push_back(recargar_y_volver);
   extensiones.al_crear_vista_web.push_back(devolver_el_teclado);
   extensiones.al_crear_vista_web.push_back(primer_clic_solo_activa);
   extensiones.al_crear_vista_web.push_back(al_arrastrar);
-  extensiones.al_crear_vista_web.push_back(vigilar_tropiezos);
   extensiones.al_crear_vista_web.push_back(mostrar_avisos);
+  extensiones.al_crear_vista_web.push_back(vigilar_el_sitio);
   extensiones.al_crear_vista_web.push_back(preparar_el_relevo);
+  extensiones.mostrar_avisos = mostrar_avisos;
   return constructor;
 }
 

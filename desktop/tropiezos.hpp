@@ -1,6 +1,8 @@
-// The web view's stumbles: a load of the main frame that found no answer, and a web process
-// that ended. The window never keeps WebKit's own error page or a dead page: it follows the
-// program's hooks back to the first page, reloads, or stops with a notice of its own.
+// The web view's stumbles: a load of the main frame that found no answer or stopped making
+// progress, a hand-over of the first page that led nowhere, a page of the service's own errors,
+// and a web process that ended. The window never keeps WebKit's own error page or a dead page:
+// it follows the program's hooks back to the first page, loads the page again, or stops with a
+// notice of its own.
 #pragma once
 
 #include <cstdint>

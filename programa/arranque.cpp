@@ -9,6 +9,7 @@
 
 #include "config/ajustes.hpp"
 #include "desktop/por_defecto.hpp"
+#include "desktop/reapertura.hpp"
 #include "programa/carpetas.hpp"
 #include "programa/contexto_compilado.hpp"
 #include "programa/hilo.hpp"
@@ -16,14 +17,13 @@
 #include "programa/rumbo.hpp"
 #include "shell/abridor.hpp"
 #include "shell/extensiones.hpp"
-#include "shell/flujos.hpp"
+#include "shell/fallo_de_arranque.hpp"
 
 namespace velmor {
 namespace {
 
 [[noreturn]] void fallar_al_arrancar(const std::string& mensaje) {
-  shell::escribir_linea_fatal(mensaje);
-  std::_Exit(101);
+  shell::fallar_al_arrancar(mensaje);
 }
 
 }  // namespace
@@ -85,6 +85,7 @@ expected<void, Error> crear_ventana(const shell::Manejador& aplicacion) {
           },
       .al_caer_el_contenido =
           [tropiezos] { return decidir_tras_la_caida(tropiezos->caidas, Reloj::now()); },
+      .al_recibir_un_error = decidir_tras_un_error,
       .al_empezar_de_nuevo =
           [tropiezos] {
             tropiezos->caidas.olvidar();
@@ -99,6 +100,7 @@ void run() {
 }
 
 void arrancar(Arranque arranque) {
+  desktop::preparar_la_reapertura();
   shell::Constructor constructor = desktop::constructor_por_defecto();
   for (auto& configurar : arranque.configurar_vista) {
     constructor.extensiones().al_crear_vista_web.push_back(std::move(configurar));
@@ -120,15 +122,20 @@ void arrancar(Arranque arranque) {
   // The folders come before anything of WebKit's: it cannot start on a data folder that is a
   // file, and a damaged store must be out of the way before it opens it.
   const std::string& identificador = (**producido)->ajustes.identificador;
-  auto carpetas = preparar_carpetas(shell::carpeta_de_datos_de(identificador),
-                                    shell::carpeta_de_cache_de(identificador));
-  if (!carpetas)
-    fallar_al_arrancar("no se pudo abrir Velmor: " + carpetas.error().mensaje);
-  constructor.con_datos(carpetas->modo);
-  if (carpetas->modo == shell::ModoDeDatos::en_memoria)
-    constructor.avisar(aviso_en_memoria);
-  if (!carpetas->apartados.empty())
-    constructor.avisar(aviso_almacen_rehecho);
+  constructor.con_datos([datos = shell::carpeta_de_datos_de(identificador),
+                         cache = shell::carpeta_de_cache_de(
+                             identificador)]() -> expected<shell::DatosPreparados, Error> {
+    VELMOR_TOMAR(carpetas, preparar_carpetas(datos, cache));
+    shell::DatosPreparados preparados{.modo = carpetas.modo,
+                                      .avisos = {},
+                                      .queda_sitio = [datos] { return queda_sitio_en(datos); },
+                                      .aviso_sin_sitio = aviso_sin_sitio};
+    if (carpetas.modo == shell::ModoDeDatos::en_memoria)
+      preparados.avisos.emplace_back(aviso_en_memoria);
+    if (!carpetas.apartados.empty())
+      preparados.avisos.emplace_back(aviso_almacen_rehecho);
+    return preparados;
+  });
 
   auto aplicacion = constructor.construir(std::move(**producido));
   if (!aplicacion)

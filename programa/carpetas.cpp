@@ -3,9 +3,12 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <system_error>
+
+#include "programa/almacenes.hpp"
 
 namespace velmor {
 namespace {
@@ -18,13 +21,50 @@ std::string motivo(const fs::path& ruta, const std::error_code& error) {
   return ruta.string() + ": " + error.message();
 }
 
-// Writing is proved by writing: permissions, read-only mounts and quotas all show up here.
+// Bytes that no file system compresses away, so that the probe takes the room it claims.
+const std::array<unsigned char, std::size_t{64} * 1024>& bloque_de_prueba() {
+  static const auto bloque = [] {
+    std::array<unsigned char, std::size_t{64} * 1024> hecho{};
+    std::uint32_t x = 2463534242U;
+    for (unsigned char& byte : hecho) {
+      x ^= x << 13U;
+      x ^= x >> 17U;
+      x ^= x << 5U;
+      byte = static_cast<unsigned char>(x);
+    }
+    return hecho;
+  }();
+  return bloque;
+}
+
+bool escribir_todo(int fd, const unsigned char* datos, std::size_t tamano) {
+  while (tamano > 0) {
+    const ssize_t escrito = ::write(fd, datos, tamano);
+    if (escrito < 0 && errno == EINTR)
+      continue;
+    if (escrito <= 0)
+      return false;
+    datos += escrito;
+    tamano -= static_cast<std::size_t>(escrito);
+  }
+  return true;
+}
+
+// Writing is proved by writing, as much as a sign-in takes and down to the disk: permissions,
+// read-only mounts, quotas and a full disk all show up here, where a single byte would still
+// fit into a nearly full one.
 bool se_puede_escribir(const fs::path& carpeta) {
   std::string plantilla = (carpeta / ".velmor-prueba-XXXXXX").string();
   const int fd = ::mkstemp(plantilla.data());
   if (fd < 0)
     return false;
-  const bool escrito = ::write(fd, "v", 1) == 1;
+  const auto& bloque = bloque_de_prueba();
+  bool escrito = true;
+  for (std::size_t hecho = 0; escrito && hecho < bytes_de_la_prueba_de_escritura;
+       hecho += bloque.size()) {
+    escrito = escribir_todo(fd, bloque.data(), bloque.size());
+  }
+  escrito = escrito && ::fsync(fd) == 0;
   ::close(fd);
   ::unlink(plantilla.c_str());
   return escrito;
@@ -51,79 +91,13 @@ expected<EstadoDeCarpeta, Error> preparar_una(const fs::path& carpeta) {
   return se_puede_escribir(carpeta) ? EstadoDeCarpeta::escribible : EstadoDeCarpeta::solo_lectura;
 }
 
-// A SQLite database file starts with these 16 bytes; an empty file is a database not yet
-// written, which SQLite takes as new.
-constexpr std::array<char, 16> cabecera_sqlite = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
-                                                  'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
-
-bool es_almacen(const fs::path& ruta) {
-  const std::string extension = ruta.extension().string();
-  return extension == ".sqlite" || extension == ".sqlite3" || extension == ".db";
-}
-
-bool esta_danado(const fs::path& ruta) {
-  std::error_code error;
-  const auto tamano = fs::file_size(ruta, error);
-  if (error || tamano == 0)
-    return false;
-  // A file that cannot be read is left to the web view: moving it would not make it readable.
-  std::ifstream fichero(ruta, std::ios::binary);
-  if (!fichero.is_open())
-    return false;
-  std::array<char, 16> leido{};
-  fichero.read(leido.data(), leido.size());
-  return fichero.gcount() != static_cast<std::streamsize>(leido.size()) || leido != cabecera_sqlite;
-}
-
-fs::path destino_libre(const fs::path& ruta) {
-  fs::path destino = ruta;
-  destino += ".danado";
-  std::error_code error;
-  for (int n = 2; fs::symlink_status(destino, error).type() != fs::file_type::not_found; ++n) {
-    destino = ruta;
-    destino += ".danado." + std::to_string(n);
-  }
-  return destino;
-}
-
 }  // namespace
 
-std::vector<fs::path> apartar_almacenes_danados(const fs::path& datos) {
-  std::vector<fs::path> danados;
+bool queda_sitio_en(const fs::path& carpeta) {
   std::error_code error;
-  // Links are not followed: only what lives in the folder itself is the program's to move.
-  for (fs::recursive_directory_iterator
-           it(datos, fs::directory_options::skip_permission_denied, error),
-       fin;
-       !error && it != fin; it.increment(error)) {
-    if (it.depth() > 8) {
-      it.disable_recursion_pending();
-      continue;
-    }
-    if (it->is_regular_file(error) && es_almacen(it->path()) && esta_danado(it->path())) {
-      danados.push_back(it->path());
-    }
-  }
-  std::vector<fs::path> apartados;
-  for (const fs::path& ruta : danados) {
-    const fs::path destino = destino_libre(ruta);
-    fs::rename(ruta, destino, error);
-    if (error)
-      continue;
-    apartados.push_back(destino);
-    // The journals belong to the damaged file: left behind, SQLite would try to apply them to
-    // the fresh one.
-    for (const char* sufijo : {"-wal", "-shm", "-journal"}) {
-      fs::path diario = ruta;
-      diario += sufijo;
-      if (fs::symlink_status(diario, error).type() == fs::file_type::not_found)
-        continue;
-      fs::path destino_del_diario = destino;
-      destino_del_diario += sufijo;
-      fs::rename(diario, destino_del_diario, error);
-    }
-  }
-  return apartados;
+  const fs::space_info espacio = fs::space(carpeta, error);
+  // A folder whose room cannot be told is not called full.
+  return error || espacio.available >= bytes_de_la_prueba_de_escritura;
 }
 
 expected<CarpetasListas, Error> preparar_carpetas(const fs::path& datos, const fs::path& cache) {
@@ -134,7 +108,11 @@ expected<CarpetasListas, Error> preparar_carpetas(const fs::path& datos, const f
     listas.modo = shell::ModoDeDatos::en_memoria;
     return listas;
   }
+  // Both folders hold stores: the site data in one, the HSTS list and the caches' salts in the
+  // other.
   listas.apartados = apartar_almacenes_danados(datos);
+  for (fs::path& apartado : apartar_almacenes_danados(cache))
+    listas.apartados.push_back(std::move(apartado));
   return listas;
 }
 

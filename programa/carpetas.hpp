@@ -2,6 +2,7 @@
 // Plain C++ over the file system, so that every damaged case is tested without a display.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,23 +19,30 @@ struct CarpetasListas {
   std::vector<std::filesystem::path> apartados;
 };
 
+// What a folder must take to be kept in: the engine's first writes after a sign-in (the
+// cookie database with its journal, a site's local storage and IndexedDB with their
+// write-ahead logs) come to about 300 KiB.
+inline constexpr std::size_t bytes_de_la_prueba_de_escritura = std::size_t{512} * 1024;
+
 // Creates both folders when they are missing and checks them. A path that cannot be a folder
 // (a file stands there, or a part of the path is not a folder) is an error, with its reason.
-// A folder that cannot be written, or cannot be created for lack of permission, leaves the
-// program working in memory. In a data folder that can be written, every store that cannot
-// be opened as what it should be is moved aside.
+// A folder that cannot be written, cannot take as much as a sign-in writes, or cannot be
+// created for lack of permission, leaves the program working in memory. In folders that can be
+// written, every damaged store is moved aside (see almacenes.hpp).
 expected<CarpetasListas, Error> preparar_carpetas(const std::filesystem::path& datos,
                                                   const std::filesystem::path& cache);
 
-// The data folder's SQLite stores (the cookie database, site storage) whose first bytes are not
-// a SQLite database's, each renamed with the suffix ".danado" (".danado.2", ... when taken)
-// together with its journal files. Returns the new paths.
-std::vector<std::filesystem::path> apartar_almacenes_danados(const std::filesystem::path& datos);
+// Whether the folder's file system still has room for what a sign-in writes (asked while the
+// program runs, where writing a probe each time would cost more than it tells).
+bool queda_sitio_en(const std::filesystem::path& carpeta);
 
 // The notices the window shows once, in the order given.
 inline constexpr const char* aviso_en_memoria =
     "Velmor no puede guardar nada en sus carpetas de este equipo: lo que hagas en esta sesión "
     "no se conservará al cerrar.";
+inline constexpr const char* aviso_sin_sitio =
+    "El disco de este equipo está lleno: Velmor no puede guardar lo que hagas hasta que "
+    "liberes espacio.";
 inline constexpr const char* aviso_almacen_rehecho =
     "Se han rehecho los datos guardados de Velmor porque estaban dañados: puede que tengas que "
     "volver a iniciar sesión.";

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <deque>
+#include <optional>
 
 #include "shell/aplicacion.hpp"
 #include "url/url.hpp"
@@ -37,9 +38,22 @@ inline constexpr std::chrono::milliseconds espera_entre_vueltas{10000};
 
 // A load of the main frame of an address inside the window that found no usable answer goes
 // back to the launch page, which probes and hands over again once the service answers. A load
-// that was cancelled or refused by the window itself leaves the window where it is.
+// that was cancelled or refused by the window itself leaves the window where it is, unless it
+// was the launch page's hand-over: then the launch page comes back and waits its turn, as when
+// the service cannot be reached, since trying again at once would only lead there again.
 shell::TrasElFallo decidir_tras_el_fallo(const url::Url& direccion, shell::FalloDeCarga fallo,
                                          Recuento& vueltas, Reloj::time_point ahora);
+
+// A page of the application's own host answered with a server error (5xx) to a plain load
+// stays on screen, since it may say something true, and is loaded again by itself after
+// `primera_espera_tras_un_error`, then twice as long each time, at most once a minute: the
+// service is most likely coming back. Client errors (4xx) are the service's answer about the
+// address itself (missing, forbidden, signed out) and another try would not change them, so
+// they stay. Other hosts' pages are theirs to retry.
+inline constexpr std::chrono::milliseconds primera_espera_tras_un_error{10000};
+inline constexpr std::chrono::milliseconds espera_maxima_tras_un_error{60000};
+std::optional<std::chrono::milliseconds> decidir_tras_un_error(const url::Url& direccion,
+                                                               int estado, std::size_t veces);
 
 // The web process ended: reload, later each time, up to `recargas_por_minuto` times a minute;
 // then stop. Spacing the reloads gives the previous process time to be gone, and a crash

@@ -10,7 +10,7 @@ set -euo pipefail
 paquetes=(
   build-essential cmake ninja-build pkg-config
   libgtk-4-dev libwebkitgtk-6.0-dev libjson-glib-dev libepoxy-dev nlohmann-json3-dev
-  libbrotli-dev libicu-dev libgdk-pixbuf-2.0-dev
+  libbrotli-dev libicu-dev libgdk-pixbuf-2.0-dev libsqlite3-dev
   glib-networking
 )
 

@@ -9,6 +9,7 @@ paquetes_de_prueba=(
   python3 iproute2 util-linux libglib2.0-bin openbox
   librsvg2-bin desktop-file-utils appstream libxdamage-dev weston lintian
   hunspell-es hunspell-en-us clang-format
+  at-spi2-core python3-pyatspi python3-gi gir1.2-atspi-2.0
 )
 
 exec "$aqui/install-deps.sh" "${paquetes_de_prueba[@]}"

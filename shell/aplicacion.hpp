@@ -5,8 +5,10 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -51,16 +53,29 @@ using GanchoDeVentanaNueva =
 enum class FalloDeCarga {
   cancelada,        // stopped by the program or the page (a newer load took its place)
   por_la_politica,  // a navigation or a response the window itself refused
-  sin_respuesta,    // no usable answer: refused, reset or closed, no name, time-out, TLS
+  sin_respuesta,    // no usable answer: refused, reset or closed, no name, time-out, TLS, or
+                    // a load that stopped making progress
+  // The first page's hand-over, refused by the window itself: an answer with nothing it can
+  // show (no content, a type it cannot display, a download) or a redirect outside.
+  entrega_sin_salida,
 };
 
 // What the window does after such a load. Nothing the web view would show of its own (its
 // error page) is ever left in the window.
 struct TrasElFallo {
-  enum class Que { quedarse, volver_al_inicio } que = Que::quedarse;
+  enum class Que {
+    quedarse,
+    volver_al_inicio,      // the first page again, which tries the service at once
+    esperar_en_el_inicio,  // the first page again, which waits its turn before it tries
+  } que = Que::quedarse;
   std::chrono::milliseconds espera{0};  // before the first page is loaded again
 };
 using GanchoDeFallo = std::function<TrasElFallo(const url::Url&, FalloDeCarga)>;
+
+// A page of the main frame arrived with this HTTP status: after how long the window loads it
+// again by itself, if at all. `veces` counts the times it already did for this page.
+using GanchoDeError =
+    std::function<std::optional<std::chrono::milliseconds>(const url::Url&, int, std::size_t)>;
 
 // What the window does after its web process ended: load its page again after a pause, or stop
 // and let the user start again.
@@ -80,6 +95,7 @@ struct DescripcionDeVentana {
   GanchoDeVentanaNueva al_pedir_ventana;
   GanchoDeFallo al_fallar_la_carga;    // unset: the window stays where it is
   GanchoDeCaida al_caer_el_contenido;  // unset: reload at once, every time
+  GanchoDeError al_recibir_un_error;   // unset: an error page stays as it is
   // Called when the user starts again after the window stopped.
   std::function<void()> al_empezar_de_nuevo;
 };
@@ -87,6 +103,22 @@ struct DescripcionDeVentana {
 // Where the web view keeps site data: in the data folder, between runs, or in memory only,
 // when the folders cannot be written.
 enum class ModoDeDatos { persistente, en_memoria };
+
+// What the data folders turned out to be once prepared: where site data goes, and the notices
+// about them the window shows once.
+struct DatosPreparados {
+  ModoDeDatos modo = ModoDeDatos::persistente;
+  std::vector<std::string> avisos;
+  // Asked while the program runs, whenever the engine is about to keep a sign-in: whether the
+  // data folder can still take it, and what the window says, once, when it cannot.
+  std::function<bool()> queda_sitio;
+  std::string aviso_sin_sitio;
+};
+
+// Prepares the data folders (creates them, proves them, moves damaged stores aside). It runs
+// on a thread of the shell's own while the display and the toolkit start, and is waited for
+// before the network session opens the folders; an error ends the start-up with its text.
+using PreparacionDeDatos = std::function<expected<DatosPreparados, Error>()>;
 
 // The application's folders, named after its identifier under the user's data and cache
 // folders.
@@ -137,7 +169,7 @@ class Constructor {
 
   Constructor& registrar(std::unique_ptr<Facultad> facultad);
   Constructor& al_preparar(PasoDePreparacion paso);
-  Constructor& con_datos(ModoDeDatos modo);
+  Constructor& con_datos(PreparacionDeDatos preparar);
   // A notice the window shows once, when it opens.
   Constructor& avisar(std::string aviso);
 
@@ -151,7 +183,7 @@ class Constructor {
  private:
   std::vector<std::unique_ptr<Facultad>> facultades_;
   PasoDePreparacion preparar_;
-  ModoDeDatos modo_de_datos_ = ModoDeDatos::persistente;
+  PreparacionDeDatos preparar_datos_;
   std::vector<std::string> avisos_;
   std::unique_ptr<Extensiones> extensiones_;
 };

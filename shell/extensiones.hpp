@@ -20,6 +20,8 @@ struct Extensiones {
   std::vector<std::function<void(Nucleo&)>> al_construir;
   // Runs for each new window, after its web view exists and before the first page loads.
   std::vector<std::function<void(Nucleo&, RegistroDeVentana&)>> al_crear_vista_web;
+  // Shows the notices the application was given since (Nucleo::avisar) over the window.
+  std::function<void(Nucleo&, RegistroDeVentana&)> mostrar_avisos;
 };
 
 }  // namespace velmor::shell

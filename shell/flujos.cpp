@@ -48,6 +48,15 @@ void apartar_flujos_estandar() {
 #endif
 }
 
+void devolver_el_flujo_de_errores() {
+  if (apartados && errores_originales >= 0)
+    ::dup2(errores_originales, STDERR_FILENO);
+}
+
+int descriptor_de_errores_original() {
+  return errores_originales;
+}
+
 void escribir_linea_fatal(std::string_view linea) {
   if (errores_originales < 0)
     return;  // started with no standard error stream

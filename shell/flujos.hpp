@@ -13,8 +13,16 @@ namespace velmor::shell {
 // streams alone.
 void apartar_flujos_estandar();
 
+// Points the standard error stream back where it was when the program started, for a program
+// that is about to replace itself with a new start of its own.
+void devolver_el_flujo_de_errores();
+
 // Writes one fatal start-up line (a newline is added) where the standard error stream was when
 // the program started.
 void escribir_linea_fatal(std::string_view linea);
+
+// The descriptor escribir_linea_fatal writes to, or -1 when the program started without a
+// standard error stream.
+int descriptor_de_errores_original();
 
 }  // namespace velmor::shell

@@ -5,11 +5,14 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "shell/abridor.hpp"
 #include "shell/facultades/estandar.hpp"
+#include "shell/fallo_de_arranque.hpp"
 #include "shell/flujos.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -138,6 +141,20 @@ std::string Nucleo::carpeta_de_cache() const {
 }
 
 expected<void, Error> Nucleo::iniciar(Extensiones& extensiones) {
+  // The data folders are prepared beside the display's and the toolkit's start, which take
+  // longer: checking every store takes from a few milliseconds to some tens of them, and
+  // nothing before the network session needs the folders.
+  std::future<expected<DatosPreparados, Error>> datos_preparados;
+  if (preparar_datos_) {
+    try {
+      datos_preparados = std::async(std::launch::async, preparar_datos_);
+    } catch (const std::system_error&) {
+      // No thread to be had: prepared here, when they are needed.
+      datos_preparados = std::async(std::launch::deferred, preparar_datos_);
+    }
+    preparar_datos_ = nullptr;
+  }
+
   // Before anything can start a process: WebKit's helpers and launched handlers inherit the
   // streams, and only the fatal start-up lines belong there.
   apartar_flujos_estandar();
@@ -179,6 +196,18 @@ expected<void, Error> Nucleo::iniciar(Extensiones& extensiones) {
   // named after the identifier, cookies included, or only in memory when those folders cannot
   // be written.
   contexto_web_ = Ref<WebKitWebContext>::adoptar(webkit_web_context_new());
+  if (datos_preparados.valid()) {
+    auto datos = datos_preparados.get();
+    if (!datos)
+      return unexpected(std::move(datos).error());
+    modo_de_datos_ = datos->modo;
+    for (std::string& aviso : datos->avisos)
+      avisos_.push_back(std::move(aviso));
+    if (modo_de_datos_ == ModoDeDatos::persistente) {
+      queda_sitio_ = std::move(datos->queda_sitio);
+      aviso_sin_sitio_ = std::move(datos->aviso_sin_sitio);
+    }
+  }
   if (modo_de_datos_ == ModoDeDatos::en_memoria) {
     sesion_ = Ref<WebKitNetworkSession>::adoptar(webkit_network_session_new_ephemeral());
     if (!contexto_web_ || !sesion_)
@@ -232,8 +261,7 @@ void Nucleo::al_estar_lista() {
   if (preparar_) {
     auto paso = std::exchange(preparar_, nullptr);
     if (auto hecho = paso(Manejador(shared_from_this())); !hecho) {
-      escribir_linea_fatal("Failed to setup app: " + hecho.error().mensaje);
-      std::_Exit(101);
+      fallar_al_arrancar("Failed to setup app: " + hecho.error().mensaje);
     }
   }
 }
@@ -370,8 +398,8 @@ Constructor& Constructor::al_preparar(PasoDePreparacion paso) {
   return *this;
 }
 
-Constructor& Constructor::con_datos(ModoDeDatos modo) {
-  modo_de_datos_ = modo;
+Constructor& Constructor::con_datos(PreparacionDeDatos preparar) {
+  preparar_datos_ = std::move(preparar);
   return *this;
 }
 
@@ -388,7 +416,7 @@ expected<Aplicacion, Error> Constructor::construir(
     std::shared_ptr<const ContextoDeAplicacion> contexto) {
   auto nucleo = std::make_shared<Nucleo>(std::move(contexto), std::move(facultades_),
                                          std::move(preparar_), Extensiones{});
-  nucleo->poner_datos(modo_de_datos_, std::move(avisos_));
+  nucleo->poner_datos(std::move(preparar_datos_), std::move(avisos_));
   VELMOR_COMPROBAR(nucleo->iniciar(*extensiones_));
   return Aplicacion(std::move(nucleo));
 }

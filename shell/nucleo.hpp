@@ -87,6 +87,7 @@ struct RegistroDeVentana {
   GanchoDeVentanaNueva al_pedir_ventana;
   GanchoDeFallo al_fallar_la_carga;
   GanchoDeCaida al_caer_el_contenido;
+  GanchoDeError al_recibir_un_error;
   std::function<void()> al_empezar_de_nuevo;
   std::string primera_pagina;  // the first page's full address
   std::vector<OyenteDeCierre> oyentes_de_cierre;
@@ -135,10 +136,16 @@ class Nucleo : public std::enable_shared_from_this<Nucleo> {
   expected<void, Error> construir_ventana(DescripcionDeVentana descripcion);
 
   ModoDeDatos modo_de_datos() const { return modo_de_datos_; }
+  const Extensiones& extensiones() const { return extensiones_; }
   // The notices the window shows once; whoever shows them takes them.
   std::vector<std::string> tomar_avisos() { return std::exchange(avisos_, {}); }
-  void poner_datos(ModoDeDatos modo, std::vector<std::string> avisos) {
-    modo_de_datos_ = modo;
+  void avisar(std::string aviso) { avisos_.push_back(std::move(aviso)); }
+  // Whether the data folder can still take what the engine keeps, and what to say once when
+  // it cannot (see DatosPreparados); unset when site data lives in memory.
+  const std::function<bool()>& queda_sitio() const { return queda_sitio_; }
+  const std::string& aviso_sin_sitio() const { return aviso_sin_sitio_; }
+  void poner_datos(PreparacionDeDatos preparar, std::vector<std::string> avisos) {
+    preparar_datos_ = std::move(preparar);
     avisos_ = std::move(avisos);
   }
 
@@ -181,6 +188,9 @@ class Nucleo : public std::enable_shared_from_this<Nucleo> {
   std::map<std::string, std::unique_ptr<RegistroDeVentana>, std::less<>> ventanas_;
   DestinoDeEventos* eventos_ = nullptr;
   ModoDeDatos modo_de_datos_ = ModoDeDatos::persistente;
+  PreparacionDeDatos preparar_datos_;
+  std::function<bool()> queda_sitio_;
+  std::string aviso_sin_sitio_;
   std::vector<std::string> avisos_;
   std::vector<Conexion> conexiones_;
   std::vector<Conexion> conexiones_de_la_aplicacion_;

@@ -134,6 +134,7 @@ expected<void, Error> Nucleo::construir_ventana(DescripcionDeVentana descripcion
   registro->al_pedir_ventana = std::move(descripcion.al_pedir_ventana);
   registro->al_fallar_la_carga = std::move(descripcion.al_fallar_la_carga);
   registro->al_caer_el_contenido = std::move(descripcion.al_caer_el_contenido);
+  registro->al_recibir_un_error = std::move(descripcion.al_recibir_un_error);
   registro->al_empezar_de_nuevo = std::move(descripcion.al_empezar_de_nuevo);
   registro->primera_pagina = std::string(config::origen_privado) + '/' + descripcion.primera_pagina;
 

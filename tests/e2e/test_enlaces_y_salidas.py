@@ -109,9 +109,11 @@ addEventListener('load', () => {
                     e.servidor.esperar_informe(lambda d: "del_usuario" in d)["del_usuario"],
                     {"enlace": 3, "ajeno": 2, "documento": 5, "sueltos": 6})
             self.assertEqual(e.grabador.urls_en_calma(), [])
+            # A link in the document is stopped before anything is asked for. One outside it
+            # becomes a download that is cancelled as it starts, which may be after its request
+            # left: as much as the page's own fetch of it would give, and never a file.
             self.assertEqual([str(p) for p in e.servidor.peticiones()
-                              if p.camino in ("/fichero.bin", "/suelto.bin") or
-                              p.host == "other.example"], [])
+                              if p.camino == "/fichero.bin" or p.host == "other.example"], [])
             guardados = [os.path.join(carpeta, f)
                          for carpeta, _, ficheros in os.walk(e.grabador.casa)
                          for f in ficheros

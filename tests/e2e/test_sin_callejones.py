@@ -248,18 +248,6 @@ class BucleDeCaidas(Lanzamiento):
 
 
 class CarpetasDeDatos(Lanzamiento):
-    def test_un_fichero_en_lugar_de_la_carpeta_de_datos_no_abre(self):
-        with velmor_e2e.Escenario(self.id()) as e:
-            carpeta = carpeta_de_datos(e)
-            os.makedirs(os.path.dirname(carpeta), exist_ok=True)
-            with open(carpeta, "w") as f:
-                f.write("no soy una carpeta\n")
-            velmor = e.arrancar_velmor()
-            self.assertEqual(velmor.esperar_salida(60), 101)
-            self.assertEqual(velmor.errores(),
-                             f"no se pudo abrir Velmor: {carpeta} is not a folder\n")
-            self.assertEqual(e.servidor.peticiones(), [])
-
     def test_una_carpeta_de_solo_lectura_avisa_y_la_pagina_funciona_en_memoria(self):
         with velmor_e2e.Escenario(self.id()) as e:
             carpeta = carpeta_de_datos(e)

@@ -164,10 +164,19 @@ class Escenario:
 
     def _arrancar_bus(self):
         registro = open(os.path.join(self.carpeta, "dbus.log"), "wb")
+        # The services the bus starts on demand inherit its environment: the accessibility
+        # bus's launcher puts its socket under XDG_RUNTIME_DIR, and without one under the
+        # passwd entry's ~/.cache, which every scenario on the machine would share (each new
+        # launcher took the socket from the last, and readers met another scenario's bus).
+        entorno = self._entorno_base()
+        entorno.update(self.grabador.entorno())
+        entorno["XDG_RUNTIME_DIR"] = self._tiempo_de_ejecucion
+        if self.pantalla is not None:
+            entorno.update(self.pantalla.entorno())
         self._bus = subprocess.Popen(
             ["dbus-daemon", "--session", "--nofork", "--print-address=1"],
             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=registro,
-            env=self._entorno_base(), start_new_session=True)
+            env=entorno, start_new_session=True)
         registro.close()
         listos, _, _ = select.select([self._bus.stdout], [], [], comun.plazo(30))
         direccion = self._bus.stdout.readline().decode().strip() if listos else ""

@@ -13,6 +13,9 @@ is for. Each test scripts it:
     s.portazo(True)                                          # accepts TCP, closes it at once
     s.ruta("/x", cortar=True)                                # reads the request, hangs up
     s.ruta("/x", cuerpo=pagina, cortar=100)                  # hangs up 100 bytes into the body
+    s.ruta("/x", cuerpo=pagina, estancar=100)                # 100 bytes of body, then silence
+    s.ruta("/x", cuerpo=pagina, http10=True, cortar=100)     # the same cut from an HTTP/1.0 server
+    s.ruta("/", estado=204, cuando=lambda p: p.es_navegacion)  # only for the requests it takes
     s.cortar_conexiones()                                    # drops every open connection
     s.parar(); s.arrancar()                                  # refused connections, then back
 
@@ -109,6 +112,9 @@ class _Ruta:
     sin_respuesta: bool
     manejador: object
     cortar: bool = False
+    estancar: object = False
+    http10: bool = False
+    cuando: object = None
 
     def sirve_para(self, peticion):
         if self.host is not None and self.host != peticion.host:
@@ -116,8 +122,10 @@ class _Ruta:
         if self.metodo is not None and self.metodo != peticion.metodo:
             return False
         if isinstance(self.ruta, re.Pattern):
-            return self.ruta.fullmatch(peticion.camino) is not None
-        return self.ruta == peticion.camino
+            encaja = self.ruta.fullmatch(peticion.camino) is not None
+        else:
+            encaja = self.ruta == peticion.camino
+        return encaja and (self.cuando is None or bool(self.cuando(peticion)))
 
 
 def _como_lista(cabeceras):
@@ -156,20 +164,26 @@ class Servidor:
 
     def ruta(self, ruta, cuerpo=b"", estado=200, tipo="text/html; charset=utf-8",
              cabeceras=None, host=None, metodo=None, retraso=0.0, sin_respuesta=False,
-             manejador=None, cortar=False):
+             manejador=None, cortar=False, estancar=False, http10=False, cuando=None):
         """Adds a route. The newest route that fits a request answers it, so a test can
         override an earlier one. `manejador(peticion) -> Respuesta` answers instead of the
         fixed fields when given; `retraso` waits that many seconds before answering;
         `sin_respuesta` reads the request and then keeps the connection silent until the
         server stops; `cortar` reads the request and closes the connection without a byte of
-        answer, or, given a number, after the headers and that many bytes of the body. `manejador` runs before either, so it can change the server for what follows."""
+        answer, or, given a number, after the headers and that many bytes of the body; `estancar`,
+        a number, sends the headers and that many bytes of the body and then keeps the
+        connection open and silent until the server stops; `http10` answers as an HTTP/1.0
+        server, which closes the connection after each answer. `manejador` runs before any of
+        them, so it can change the server for what follows. `cuando(peticion)`, given, lets the
+        route answer only the requests for which it is true (asked once for each request that fits
+        the rest)."""
         if isinstance(ruta, str) and not ruta.startswith("/"):
             raise ValueError(f"una ruta empieza por '/': {ruta!r}")
         nueva = _Ruta(ruta=ruta, host=host, metodo=metodo,
                       respuesta=Respuesta(estado, _como_bytes(cuerpo), tipo,
                                           _como_lista(cabeceras)),
                       retraso=retraso, sin_respuesta=sin_respuesta, manejador=manejador,
-                      cortar=cortar)
+                      cortar=cortar, estancar=estancar, http10=http10, cuando=cuando)
         with self._cerrojo:
             self._rutas.append(nueva)
 
@@ -407,6 +421,14 @@ class _Manejador(http.server.BaseHTTPRequestHandler):
             self.close_connection = True
             return
         respuesta = ruta.manejador(peticion) if ruta.manejador else ruta.respuesta
+        if ruta.http10:
+            self.protocol_version = "HTTP/1.0"
+            self.close_connection = True
+        if ruta.estancar is not False:
+            self._enviar(respuesta, hasta=int(ruta.estancar))
+            dueno._parada.wait()
+            self.close_connection = True
+            return
         if ruta.cortar is not False:
             if ruta.cortar is not True:
                 self._enviar(respuesta, hasta=int(ruta.cortar))

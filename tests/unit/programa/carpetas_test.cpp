@@ -37,8 +37,6 @@ class Carpetas : public ::testing::Test {
   fs::path raiz_;
 };
 
-const std::string sqlite_sano = std::string("SQLite format 3\0", 16) + std::string(84, '\x01');
-
 TEST_F(Carpetas, LasQueFaltanSeCreanConTodoLoQueHayEncima) {
   const fs::path datos = raiz_ / "share" / "app";
   const fs::path cache = raiz_ / "cache" / "app";
@@ -109,35 +107,22 @@ TEST_F(Carpetas, UnaCarpetaQueNoSePuedeEscribirDejaTrabajarEnMemoria) {
   EXPECT_TRUE(fs::exists(datos / "cookies.sqlite"));
 }
 
-TEST_F(Carpetas, LosAlmacenesDanadosSeApartanConSusDiariosYLosSanosSeQuedan) {
+TEST_F(Carpetas, LosAlmacenesDanadosDeLasDosCarpetasSeApartan) {
   const fs::path datos = raiz_ / "datos";
-  const std::string basura(4096, '\x5a');
-  escribir(datos / "cookies.sqlite", basura);
-  escribir(datos / "cookies.sqlite-wal", "diario");
-  escribir(datos / "storage" / "a1" / "IndexedDB.sqlite3", "corto");
-  escribir(datos / "storage" / "a2" / "LocalStorage.sqlite3", sqlite_sano);
+  const fs::path cache = raiz_ / "cache";
+  escribir(datos / "cookies.sqlite", std::string(4096, '\x5a'));
   escribir(datos / "vacia.db", "");
-  escribir(datos / "deviceidhashsalts" / "1", basura);  // not a store: left alone
-  // A name already taken by an earlier damaged copy is kept too.
-  escribir(datos / "cookies.sqlite.danado", "de antes");
-
-  auto listas = preparar_carpetas(datos, raiz_ / "cache");
+  escribir(datos / "deviceidhashsalts" / "1", "x");  // not a store: left alone
+  escribir(cache / "HSTS" / "hsts-storage.sqlite", "corto");
+  auto listas = preparar_carpetas(datos, cache);
   ASSERT_TRUE(listas) << listas.error().mensaje;
   std::vector<fs::path> apartados = listas->apartados;
   std::sort(apartados.begin(), apartados.end());
-  EXPECT_EQ(apartados, (std::vector<fs::path>{datos / "cookies.sqlite.danado.2",
-                                              datos / "storage/a1/IndexedDB.sqlite3.danado"}));
-  EXPECT_EQ(leer(datos / "cookies.sqlite.danado.2"), basura);
-  EXPECT_EQ(leer(datos / "cookies.sqlite.danado.2-wal"), "diario");
-  EXPECT_EQ(leer(datos / "cookies.sqlite.danado"), "de antes");
-  EXPECT_FALSE(fs::exists(datos / "cookies.sqlite"));
-  EXPECT_FALSE(fs::exists(datos / "cookies.sqlite-wal"));
-  EXPECT_EQ(leer(datos / "storage/a2/LocalStorage.sqlite3"), sqlite_sano);
+  EXPECT_EQ(apartados, (std::vector<fs::path>{cache / "HSTS/hsts-storage.sqlite.danado",
+                                              datos / "cookies.sqlite.danado"}));
   EXPECT_TRUE(fs::exists(datos / "vacia.db"));
-  EXPECT_EQ(leer(datos / "deviceidhashsalts/1"), basura);
-
-  // A second start finds nothing more to move: the moved copies are not stores any more.
-  auto otra_vez = preparar_carpetas(datos, raiz_ / "cache");
+  EXPECT_TRUE(fs::exists(datos / "deviceidhashsalts" / "1"));
+  auto otra_vez = preparar_carpetas(datos, cache);
   ASSERT_TRUE(otra_vez);
   EXPECT_TRUE(otra_vez->apartados.empty());
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "config/ajustes.hpp"
 
@@ -34,6 +35,13 @@ TEST(TrasElFallo, SoloVuelveLaRedQueNoContestaDentro) {
       // Stopped by the program or the page, or refused by the window: not a failure.
       {app + "/citas", FalloDeCarga::cancelada, Fallo::quedarse},
       {app + "/citas", FalloDeCarga::por_la_politica, Fallo::quedarse},
+      // The launch page's hand-over that led nowhere: back, to wait its turn there, wherever
+      // the refused step pointed.
+      {app + "/", FalloDeCarga::entrega_sin_salida, Fallo::esperar_en_el_inicio},
+      {"https://other.example/estado", FalloDeCarga::entrega_sin_salida,
+       Fallo::esperar_en_el_inicio},
+      {"http://" + std::string(config::host_de_la_aplicacion) + "/",
+       FalloDeCarga::entrega_sin_salida, Fallo::esperar_en_el_inicio},
       // Addresses the window never shows, and pages that are not on the network.
       {"https://other.example/", FalloDeCarga::sin_respuesta, Fallo::quedarse},
       {"http://" + std::string(config::host_de_la_aplicacion) + "/", FalloDeCarga::sin_respuesta,
@@ -69,6 +77,41 @@ TEST(TrasElFallo, MasDeTresVueltasEnUnMinutoEsperanComoLaPaginaDeInicio) {
   (void)decidir_tras_el_fallo(citas, FalloDeCarga::cancelada, vueltas, t0 + 4s);
   EXPECT_EQ(decidir_tras_el_fallo(citas, FalloDeCarga::sin_respuesta, vueltas, t0 + 62s).espera,
             0ms);
+}
+
+TEST(TrasUnError, SoloLosErroresDelServidorDelServicioSeReintentanCadaVezMasTarde) {
+  const std::string app = "https://" + std::string(config::host_de_la_aplicacion);
+  struct Caso {
+    std::string direccion;
+    int estado;
+    bool reintenta;
+  };
+  const Caso casos[] = {
+      {app + "/", 502, true},
+      {app + "/citas?dia=1", 500, true},
+      {"https://www." + std::string(config::host_de_la_aplicacion) + "/", 503, true},
+      {app + "/", 599, true},
+      {app + "/", 200, false},
+      {app + "/", 404, false},
+      {app + "/", 429, false},
+      {app + "/", 600, false},
+      // Outside services (a sign-in provider) retry their own pages, or not.
+      {"https://accounts.google.com/", 503, false},
+      // Hosts that merely end with the service's name are not the service.
+      {"https://otro" + std::string(config::host_de_la_aplicacion) + "/", 502, false},
+      {"http://" + std::string(config::host_de_la_aplicacion) + "/", 502, false},
+  };
+  for (const Caso& caso : casos) {
+    EXPECT_EQ(decidir_tras_un_error(analizar(caso.direccion), caso.estado, 0).has_value(),
+              caso.reintenta)
+        << caso.direccion << " " << caso.estado;
+  }
+  const url::Url portada = analizar(app + "/");
+  std::vector<std::chrono::milliseconds> esperas;
+  for (std::size_t veces = 0; veces < 6; ++veces)
+    esperas.push_back(*decidir_tras_un_error(portada, 502, veces));
+  EXPECT_EQ(esperas, (std::vector<std::chrono::milliseconds>{10s, 20s, 40s, 60s, 60s, 60s}));
+  EXPECT_EQ(*decidir_tras_un_error(portada, 502, 1000), 60s);
 }
 
 TEST(TrasLaCaida, TresRecargasCadaVezMasEspaciadasYDespuesSeDetiene) {

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "ayudas.hpp"
 #include "config/ajustes.hpp"
+#include "config/hosts.hpp"
 #include "velmor_prueba_contenido.hpp"
 #include "velmor_recursos.hpp"
 #include "web/marcadores.hpp"
@@ -117,8 +119,16 @@ TEST(Politica, LaCabeceraDeLaPaginaDeInicio) {
       nombres.insert(nombre);
     EXPECT_EQ(nombres, (std::set<std::string>{"default-src", "connect-src", "img-src", "style-src",
                                               "script-src", "font-src"}));
-    EXPECT_EQ(mapa.at("connect-src"),
-              std::vector<std::string>{std::string(config::origen_de_la_aplicacion)});
+    // The probe reaches the service, and follows redirects only to hosts the window may show.
+    const auto& conectar = mapa.at("connect-src");
+    EXPECT_EQ(conectar.front(), std::string(config::origen_de_la_aplicacion) + ":*");
+    EXPECT_EQ(conectar.size(), 2 * config::hosts_permitidos.size());
+    for (const std::string_view host : config::hosts_permitidos) {
+      EXPECT_NE(
+          std::find(conectar.begin(), conectar.end(), "https://*." + std::string(host) + ":*"),
+          conectar.end())
+          << host;
+    }
     EXPECT_EQ(mapa.at("default-src"), std::vector<std::string>{"'self'"});
     EXPECT_EQ(mapa.at("script-src"),
               (std::vector<std::string>{"'self'", "'unsafe-inline'", digest}));
