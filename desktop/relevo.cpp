@@ -49,6 +49,7 @@ struct Relevo {
   shell::Conexion al_cargar_oculta;
   shell::Conexion al_caer_oculta;
   shell::Ref<WebKitPolicyDecision> retenida;
+  gint64 creado_us = 0;    // when the window's web view was about to ask for the launch page
   gint64 arranque_us = 0;  // when the hidden page was asked for
   guint plazo = 0;         // the one timer of the current state
 
@@ -190,6 +191,15 @@ bool retener(Relevo& relevo, const url::Url& url, WebKitPolicyDecision* decision
     relevo.quitar_el_plazo();
     return false;
   }
+  // Held only when that is sooner than a process started now: when the hidden page's head
+  // start is more than the moment its process will then take to reach the cache. The launch
+  // page's own process took as long to come up as this one will.
+  const gint64 ahora = g_get_monotonic_time();
+  if (relevo.estado == Estado::arrancando &&
+      (ahora - relevo.arranque_us) * 5 < relevo.arranque_us - relevo.creado_us) {
+    relevo.terminar();
+    return false;
+  }
   // Held until the process is in the cache: for the rest of its start, or of its way in.
   relevo.retenida = shell::Ref<WebKitPolicyDecision>::compartir(decision);
   if (relevo.estado == Estado::arrancando && relevo.plazo == 0)
@@ -202,6 +212,7 @@ bool retener(Relevo& relevo, const url::Url& url, WebKitPolicyDecision* decision
 void preparar_el_relevo(shell::Nucleo& nucleo, shell::RegistroDeVentana& registro) {
   auto* relevo = new Relevo;
   relevo->nucleo = &nucleo;
+  relevo->creado_us = g_get_monotonic_time();
   // The view's data goes with the view, after the window's connections: decide-policy never
   // reaches the hook below once the relief is gone.
   g_object_set_data_full(G_OBJECT(registro.vista), "velmor-relevo", relevo,
