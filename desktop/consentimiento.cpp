@@ -6,6 +6,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "config/ajustes.hpp"
+#include "url/url.hpp"
+
 namespace velmor::desktop {
 namespace {
 
@@ -25,19 +28,39 @@ std::string_view sin_espacios(std::string_view texto) {
 
 }  // namespace
 
-DecisionDeCaptura decidir_captura(bool audio, bool video, bool pantalla,
+DecisionDePermiso decidir_captura(bool audio, bool video, bool pantalla,
                                   RespuestaDelUsuario guardada) {
   if (!audio || video || pantalla)
-    return DecisionDeCaptura::denegar;
+    return DecisionDePermiso::denegar;
   switch (guardada) {
     case RespuestaDelUsuario::permitido:
-      return DecisionDeCaptura::conceder;
+      return DecisionDePermiso::conceder;
     case RespuestaDelUsuario::denegado:
-      return DecisionDeCaptura::denegar;
+      return DecisionDePermiso::denegar;
     case RespuestaDelUsuario::sin_preguntar:
       break;
   }
-  return DecisionDeCaptura::preguntar;
+  return DecisionDePermiso::preguntar;
+}
+
+DecisionDePermiso decidir_notificaciones(bool de_la_aplicacion, RespuestaDelUsuario guardada) {
+  if (!de_la_aplicacion)
+    return DecisionDePermiso::denegar;
+  switch (guardada) {
+    case RespuestaDelUsuario::permitido:
+      return DecisionDePermiso::conceder;
+    case RespuestaDelUsuario::denegado:
+      return DecisionDePermiso::denegar;
+    case RespuestaDelUsuario::sin_preguntar:
+      break;
+  }
+  return DecisionDePermiso::preguntar;
+}
+
+bool es_de_la_aplicacion(std::string_view direccion) {
+  const auto url = url::parse(direccion);
+  return url && url->scheme() == "https" && url->hostname() == config::host_de_la_aplicacion &&
+         url->port().empty();
 }
 
 RespuestaDelUsuario leer_respuesta(const std::string& ruta) {
@@ -88,6 +111,20 @@ expected<void, Error> guardar_respuesta(const std::string& ruta, RespuestaDelUsu
     return unexpected(Error{error->message});
   }
   return {};
+}
+
+RespuestaDelUsuario RespuestaGuardada::leer() const {
+  // A folder that cannot be written may still hold an answer of an earlier run.
+  const RespuestaDelUsuario en_disco = leer_respuesta(ruta_);
+  return en_disco == RespuestaDelUsuario::sin_preguntar ? de_esta_sesion_ : en_disco;
+}
+
+void RespuestaGuardada::guardar(RespuestaDelUsuario dada) {
+  if (dada == RespuestaDelUsuario::sin_preguntar)
+    return;
+  // A run kept in memory writes nothing to disk, this answer included.
+  if (guardado_ == Guardado::en_memoria || !guardar_respuesta(ruta_, dada))
+    de_esta_sesion_ = dada;
 }
 
 }  // namespace velmor::desktop

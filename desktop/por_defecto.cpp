@@ -10,8 +10,11 @@
 #include "desktop/dibujo.hpp"
 #include "desktop/fondo.hpp"
 #include "desktop/iconos.hpp"
+#include "desktop/insignia.hpp"
 #include "desktop/menu_por_defecto.hpp"
+#include "desktop/notificaciones.hpp"
 #include "desktop/ortografia.hpp"
+#include "desktop/permisos.hpp"
 #include "desktop/recargar_y_volver.hpp"
 #include "desktop/relevo.hpp"
 #include "desktop/sitio_en_disco.hpp"
@@ -54,10 +57,15 @@ shell::Constructor constructor_por_defecto() {
   extensiones.al_construir.push_back(elegir_dibujo);
   extensiones.al_construir.push_back(impedir_descargas);
   extensiones.al_construir.push_back(iconos_del_arbol_de_construccion);
+  extensiones.al_construir.push_back(preparar_notificaciones);
+  extensiones.al_construir.push_back(preparar_insignia);
   extensiones.al_construir.push_back(despues_de_mostrar_la_ventana(activar_la_ortografia));
   // First, so that it sees the main frame's answers before the web view's settings decide them.
   extensiones.al_crear_vista_web.push_back(vigilar_tropiezos);
   extensiones.al_crear_vista_web.push_back(configurar_vista_web);
+  extensiones.al_crear_vista_web.push_back(atender_permisos);
+  extensiones.al_crear_vista_web.push_back(mostrar_notificaciones);
+  extensiones.al_crear_vista_web.push_back(instalar_insignia);
   extensiones.al_crear_vista_web.push_back(configurar_dibujo);
   extensiones.al_crear_vista_web.push_back(fondo_de_la_pagina_de_inicio);
   extensiones.al_crear_vista_web.push_back(pausar_si_no_se_ve);

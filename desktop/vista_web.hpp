@@ -1,12 +1,12 @@
-// How every web view of the application answers a page: its fixed settings, capture of the
-// microphone and the camera, file choosers, downloads and responses it cannot show, script
-// dialogs. What happens after a failed load or a crash is in tropiezos.hpp.
+// How every web view of the application answers a page: its fixed settings, file choosers,
+// downloads and responses it cannot show, script dialogs. Capture of the microphone and the
+// camera, and notifications, are in permisos.hpp; what happens after a failed load or a crash
+// is in tropiezos.hpp.
 #pragma once
 
 #include <array>
 #include <string_view>
 
-#include "desktop/consentimiento.hpp"
 #include "shell/extensiones.hpp"
 
 namespace velmor::desktop {
@@ -28,7 +28,7 @@ inline constexpr std::array<AjusteDeVista, 7> ajustes_de_la_vista_web = {{
     {"enable-back-forward-navigation-gestures", false},
     {"enable-developer-extras", false},
     // getUserMedia exists only with media streams on; what a page may capture is then
-    // decided per request (al_pedir_medios).
+    // decided per request (permisos.hpp).
     {"enable-media-stream", true},
 }};
 
@@ -37,8 +37,7 @@ inline constexpr std::array<AjusteDeVista, 7> ajustes_de_la_vista_web = {{
 inline constexpr std::string_view propiedad_de_ficheros_locales =
     "allow-file-access-from-file-urls";
 
-// The configuration of a new web view: settings, permission and file-chooser answers (the
-// microphone asked about once, in a dialog modal to the window), the response policy and
+// The configuration of a new web view: settings, file-chooser answers, the response policy and
 // script dialogs.
 void configurar_vista_web(shell::Nucleo& nucleo, shell::RegistroDeVentana& registro);
 

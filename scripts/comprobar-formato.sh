@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Checks that every C and C++ file of the tree, and every script the shell puts into pages
-# (shell/guiones/*.js), is as clang-format (the .clang-format beside the sources) would write it;
-# names the files that are not, and fails.
+# Checks that every C and C++ file of the tree, and every script the program puts into pages
+# (shell/guiones/*.js, desktop/guiones/*.js), is as clang-format (the .clang-format beside the
+# sources) would write it; names the files that are not, and fails.
 #   scripts/comprobar-formato.sh
 set -euo pipefail
 raiz=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,11 +11,11 @@ if ! command -v clang-format >/dev/null; then
   exit 1
 fi
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-  mapfile -t ficheros < <(git ls-files '*.cpp' '*.hpp' '*.c' '*.h' 'shell/guiones/*.js')
+  mapfile -t ficheros < <(git ls-files '*.cpp' '*.hpp' '*.c' '*.h' 'shell/guiones/*.js' 'desktop/guiones/*.js')
 else
   mapfile -t ficheros < <(find . -path ./build\* -prune -o -type f \
     \( -name '*.cpp' -o -name '*.hpp' -o -name '*.c' -o -name '*.h' \
-    -o -path './shell/guiones/*.js' \) -print)
+    -o -path './shell/guiones/*.js' -o -path './desktop/guiones/*.js' \) -print)
 fi
 mal=()
 for f in "${ficheros[@]}"; do

@@ -10,6 +10,7 @@ paquetes_de_prueba=(
   librsvg2-bin desktop-file-utils appstream libxdamage-dev weston lintian
   hunspell-es hunspell-en-us clang-format
   at-spi2-core python3-pyatspi python3-gi gir1.2-atspi-2.0
+  python3-dbusmock python3-dbus
 )
 
 exec "$aqui/install-deps.sh" "${paquetes_de_prueba[@]}"

@@ -154,9 +154,16 @@ expected<void, Error> Nucleo::construir_ventana(DescripcionDeVentana descripcion
   // Every request for a new window must reach the new-window hook, scripted ones included.
   webkit_settings_set_javascript_can_open_windows_automatically(ajustes.get(), TRUE);
 
-  auto* vista = WEBKIT_WEB_VIEW(g_object_new(
-      WEBKIT_TYPE_WEB_VIEW, "web-context", contexto_web_.get(), "network-session", sesion_.get(),
-      "settings", ajustes.get(), "user-content-manager", registro->contenido.get(), nullptr));
+  // Media plays without a user's gesture, with its sound: the settings lift the gesture
+  // requirement, and without a policy of its own the engine would still allow muted playback
+  // only. The policy is fixed when the view is made.
+  auto politicas = Ref<WebKitWebsitePolicies>::adoptar(
+      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
+
+  auto* vista = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexto_web_.get(), "network-session",
+                   sesion_.get(), "settings", ajustes.get(), "user-content-manager",
+                   registro->contenido.get(), "website-policies", politicas.get(), nullptr));
   if (vista == nullptr)
     return unexpected(Error{"the web view could not be created"});
   registro->vista = vista;

@@ -6,12 +6,15 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <utility>
+
+#include "config/ajustes.hpp"
 
 namespace velmor::desktop {
 namespace {
 
 using R = RespuestaDelUsuario;
-using D = DecisionDeCaptura;
+using D = DecisionDePermiso;
 
 TEST(Captura, SoloElMicrofonoSePreguntaYSuRespuestaManda) {
   struct Caso {
@@ -36,6 +39,30 @@ TEST(Captura, SoloElMicrofonoSePreguntaYSuRespuestaManda) {
         << "audio=" << c.audio << " video=" << c.video << " pantalla=" << c.pantalla
         << " guardada=" << static_cast<int>(c.guardada);
   }
+}
+
+TEST(Notificaciones, SoloElOrigenDeLaAplicacionSePreguntaYSuRespuestaManda) {
+  const std::string aplicacion = "https://" + std::string(config::host_de_la_aplicacion);
+  const std::pair<std::string, bool> direcciones[] = {
+      {aplicacion + "/", true},
+      {aplicacion + "/citas?dia=1#hoy", true},
+      {aplicacion + ":443/", true},  // the default port is no port
+      {"http://" + std::string(config::host_de_la_aplicacion) + "/", false},
+      {aplicacion + ":8443/", false},
+      {"https://www." + std::string(config::host_de_la_aplicacion) + "/", false},
+      {"https://accounts.google.com/", false},
+      {"velmor://localhost/index.html", false},
+      {"", false},
+      {"no es una dirección", false},
+  };
+  for (const auto& [direccion, esperada] : direcciones)
+    EXPECT_EQ(es_de_la_aplicacion(direccion), esperada) << direccion;
+
+  EXPECT_EQ(decidir_notificaciones(true, R::sin_preguntar), D::preguntar);
+  EXPECT_EQ(decidir_notificaciones(true, R::permitido), D::conceder);
+  EXPECT_EQ(decidir_notificaciones(true, R::denegado), D::denegar);
+  for (const R guardada : {R::sin_preguntar, R::permitido, R::denegado})
+    EXPECT_EQ(decidir_notificaciones(false, guardada), D::denegar);
 }
 
 class FicheroDeLaRespuesta : public ::testing::Test {
@@ -129,6 +156,28 @@ TEST_F(FicheroDeLaRespuesta, UnaCarpetaDeDatosImposibleDaUnErrorYNoUnaRespuesta)
   ASSERT_FALSE(hecho);
   EXPECT_FALSE(hecho.error().mensaje.empty());
   EXPECT_EQ(leer_respuesta(ruta), R::sin_preguntar);
+}
+
+TEST_F(FicheroDeLaRespuesta, SinCarpetaEscribibleLaRespuestaValeSoloEstaSesion) {
+  // A run kept in memory writes nothing, and still remembers the answer until it ends; a
+  // folder that cannot be written gives the same.
+  RespuestaGuardada en_memoria(ruta_, Guardado::en_memoria);
+  en_memoria.guardar(R::permitido);
+  EXPECT_EQ(en_memoria.leer(), R::permitido);
+  EXPECT_FALSE(g_file_test(ruta_.c_str(), G_FILE_TEST_EXISTS));
+
+  const std::string bloqueada = carpeta_ + "/fichero";
+  ASSERT_TRUE(g_file_set_contents(bloqueada.c_str(), "x", 1, nullptr));
+  RespuestaGuardada sin_carpeta(bloqueada + "/respuesta", Guardado::en_disco);
+  sin_carpeta.guardar(R::denegado);
+  EXPECT_EQ(sin_carpeta.leer(), R::denegado);
+
+  // An answer an earlier run left on disk is read in either mode, and kept on disk when it can.
+  escribir("denegado\n");
+  EXPECT_EQ(RespuestaGuardada(ruta_, Guardado::en_memoria).leer(), R::denegado);
+  RespuestaGuardada en_disco(ruta_, Guardado::en_disco);
+  en_disco.guardar(R::permitido);
+  EXPECT_EQ(leer_respuesta(ruta_), R::permitido);
 }
 
 }  // namespace
