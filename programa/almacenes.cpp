@@ -47,6 +47,27 @@ bool falta_deshacer(sqlite3* base) {
 
 enum class Apertura { solo_lectura, para_deshacer };
 
+// The cookie jar's table, as the engine writes it, holds a value in every column; one it
+// cannot read back (a name, value, host, expiry or SameSite that is NULL, as a flipped byte in a
+// row's header makes it while every page stays sound) ends the engine's network process each
+// time it loads the cookies, and no page ever loads again. Measured column by column: a NULL
+// path, access time or flag is read back as a default, and is left alone.
+constexpr const char* galletas_que_el_motor_no_lee =
+    "SELECT 1 FROM moz_cookies WHERE name IS NULL OR value IS NULL OR host IS NULL OR "
+    "expiry IS NULL OR sameSite IS NULL LIMIT 1";
+
+// Whether the database holds rows the engine cannot read; a table it does not have (another
+// store, an older layout) is not a verdict.
+bool tiene_filas_ilegibles(sqlite3* base, const char* consulta) {
+  sqlite3_stmt* preparada = nullptr;
+  if (sqlite3_prepare_v2(base, consulta, -1, &preparada, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(preparada);
+    return false;
+  }
+  const std::unique_ptr<sqlite3_stmt, FinalizarSentencia> sentencia(preparada);
+  return sqlite3_step(sentencia.get()) == SQLITE_ROW;
+}
+
 // SQLite's own integrity check: the file's header, every page's shape and the b-trees that
 // link them, in one pass over the file (about a millisecond for a cookie database of
 // thousands of rows). Opened read-only, so that nothing the engine left (a write-ahead log, a
@@ -87,7 +108,10 @@ EstadoDeAlmacen comprobar_base_de_datos(const fs::path& ruta, Apertura apertura)
   }
   if (paso != SQLITE_DONE)
     return sin_leer();
-  return solo_ok && filas == 1 ? EstadoDeAlmacen::sano : EstadoDeAlmacen::danado;
+  if (!solo_ok || filas != 1)
+    return EstadoDeAlmacen::danado;
+  return tiene_filas_ilegibles(base.get(), galletas_que_el_motor_no_lee) ? EstadoDeAlmacen::danado
+                                                                         : EstadoDeAlmacen::sano;
 }
 
 fs::path destino_libre(const fs::path& ruta) {

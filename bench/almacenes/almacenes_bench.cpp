@@ -14,9 +14,12 @@
 // - BM_ComprobarLasGalletas, BM_ComprobarLaGrande: one database's check, the cookie database
 //   and the 8 MiB IndexedDB one.
 //
-// The page cache is warm after the first iteration; a first start after boot reads the same
-// files from the disk once more.
+// - BM_PrepararCarpetasEnFrio: the same with every file of both folders dropped from the page
+//   cache before each iteration, as on the first start after boot (reads from the disk).
+//
+// The others run with the page cache warm after their first iteration.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -116,6 +119,33 @@ void BM_PrepararCarpetas(benchmark::State& estado) {
   }
 }
 BENCHMARK(BM_PrepararCarpetas)->Unit(benchmark::kMillisecond);
+
+// Drops every file under the folder from the page cache (written back first).
+void desalojar(const fs::path& carpeta) {
+  for (const auto& entrada : fs::recursive_directory_iterator(carpeta)) {
+    if (!entrada.is_regular_file())
+      continue;
+    const int fd = ::open(entrada.path().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+      continue;
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+  }
+}
+
+void BM_PrepararCarpetasEnFrio(benchmark::State& estado) {
+  for (auto _ : estado) {
+    estado.PauseTiming();
+    desalojar(raiz);
+    estado.ResumeTiming();
+    auto listas = velmor::preparar_carpetas(datos(), cache());
+    if (!listas || !listas->apartados.empty())
+      estado.SkipWithError("the folders were not sound");
+    benchmark::DoNotOptimize(listas);
+  }
+}
+BENCHMARK(BM_PrepararCarpetasEnFrio)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_ComprobarAlmacenes(benchmark::State& estado) {
   for (auto _ : estado) {

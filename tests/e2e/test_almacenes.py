@@ -48,8 +48,9 @@ def base_de_galletas(carpeta, filas=2000):
     it, as a user's grows; returns its bytes."""
     ruta = os.path.join(carpeta, "cookies.sqlite")
     base = sqlite3.connect(ruta)
-    base.executemany("INSERT INTO moz_cookies (name, value, host, path, expiry) "
-                     "VALUES (?, ?, 'otro.example', '/', 2000000000)",
+    base.executemany("INSERT INTO moz_cookies (name, value, host, path, expiry, lastAccessed, "
+                     "isSecure, isHttpOnly, sameSite) "
+                     "VALUES (?, ?, 'otro.example', '/', 2000000000, 1700000000, 1, 1, 0)",
                      [(f"n{i}", os.urandom(30).hex()) for i in range(filas)])
     base.commit()
     base.close()
@@ -81,6 +82,17 @@ def primera_pagina_y_basura(carpeta):
     return "cookies.sqlite"
 
 
+def una_galleta_ilegible(carpeta):
+    # Every page sound, one row without the SameSite the cookie jar always writes: the engine's
+    # network process ends on it each time it loads the cookies, and no page loads.
+    base_de_galletas(carpeta)
+    base = sqlite3.connect(os.path.join(carpeta, "cookies.sqlite"))
+    base.execute("UPDATE moz_cookies SET sameSite = NULL WHERE name = 'n7'")
+    base.commit()
+    base.close()
+    return "cookies.sqlite"
+
+
 def carpeta_en_su_lugar(carpeta):
     os.remove(os.path.join(carpeta, "cookies.sqlite"))
     os.makedirs(os.path.join(carpeta, "cookies.sqlite", "dentro"))
@@ -92,8 +104,8 @@ def sal_sobrescrita(carpeta):
     return os.path.join("storage", "salt")
 
 
-DANOS = (cabecera_y_basura, cortada, primera_pagina_y_basura, carpeta_en_su_lugar,
-         sal_sobrescrita)
+DANOS = (cabecera_y_basura, cortada, primera_pagina_y_basura, una_galleta_ilegible,
+         carpeta_en_su_lugar, sal_sobrescrita)
 
 
 class Almacenes(unittest.TestCase):

@@ -42,7 +42,8 @@ void ejecutar(sqlite3* base, const std::string& sql) {
   ASSERT_EQ(sqlite3_exec(base, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << error;
 }
 
-// A cookie database as the engine's cookie jar keeps it, with `filas` cookies.
+// A cookie database as the engine's cookie jar keeps it, every column written, with `filas`
+// cookies.
 void hacer_base_de_galletas(const fs::path& ruta, int filas, const char* diario = "DELETE") {
   fs::create_directories(ruta.parent_path());
   sqlite3* base = nullptr;
@@ -54,9 +55,11 @@ void hacer_base_de_galletas(const fs::path& ruta, int filas, const char* diario 
            "INTEGER, sameSite INTEGER)");
   ejecutar(base, "BEGIN");
   for (int i = 0; i < filas; ++i) {
-    ejecutar(base, "INSERT INTO moz_cookies (name, value, host, path, expiry) VALUES ('n" +
-                       std::to_string(i) + "', hex(randomblob(40)), 'h" + std::to_string(i % 50) +
-                       ".example', '/', 2000000000)");
+    ejecutar(base,
+             "INSERT INTO moz_cookies (name, value, host, path, expiry, lastAccessed, isSecure, "
+             "isHttpOnly, sameSite) VALUES ('n" +
+                 std::to_string(i) + "', hex(randomblob(40)), 'h" + std::to_string(i % 50) +
+                 ".example', '/', 2000000000, 1700000000, 1, 1, 0)");
   }
   ejecutar(base, "COMMIT");
   sqlite3_close(base);
@@ -110,6 +113,24 @@ TEST_F(Almacenes, CadaAlmacenSeJuzgaPorLoQueEs) {
          return m.substr(0, 8 * 4096) + basura(4096) + m.substr(9 * 4096);
        }),
        EstadoDeAlmacen::danado},
+      {"sound, with a cookie the engine cannot read (no SameSite)", "cookies.sqlite",
+       [](const fs::path& ruta, const std::string&) {
+         hacer_base_de_galletas(ruta, 20);
+         sqlite3* base = nullptr;
+         ASSERT_EQ(sqlite3_open(ruta.c_str(), &base), SQLITE_OK);
+         ejecutar(base, "UPDATE moz_cookies SET sameSite = NULL WHERE id = 7");
+         sqlite3_close(base);
+       },
+       EstadoDeAlmacen::danado},
+      {"sound, with a cookie without a path, which the engine reads", "cookies.sqlite",
+       [](const fs::path& ruta, const std::string&) {
+         hacer_base_de_galletas(ruta, 20);
+         sqlite3* base = nullptr;
+         ASSERT_EQ(sqlite3_open(ruta.c_str(), &base), SQLITE_OK);
+         ejecutar(base, "UPDATE moz_cookies SET path = NULL WHERE id = 7");
+         sqlite3_close(base);
+       },
+       EstadoDeAlmacen::sano},
       {"not a database at all", "hsts-storage.sqlite",
        con([](const std::string&) { return basura(4096); }), EstadoDeAlmacen::danado},
       {"a folder in the file's place", "cookies.sqlite",
@@ -157,7 +178,9 @@ TEST_F(Almacenes, ElJuicioNoCambiaNadaDeLoQueDejoElMotor) {
   sqlite3* base = nullptr;
   ASSERT_EQ(sqlite3_open(ruta.c_str(), &base), SQLITE_OK);
   ejecutar(base, "PRAGMA wal_autocheckpoint=0");
-  ejecutar(base, "INSERT INTO moz_cookies (name) VALUES ('tras el fallo')");
+  ejecutar(base,
+           "INSERT INTO moz_cookies SELECT NULL, 'tras el fallo', value, host, path, "
+           "expiry, lastAccessed, isSecure, isHttpOnly, sameSite FROM moz_cookies LIMIT 1");
   const fs::path wal = raiz_ / "localstorage.sqlite3-wal";
   fs::copy_file(wal, raiz_ / "copia-wal");
   fs::copy_file(ruta, raiz_ / "copia");
