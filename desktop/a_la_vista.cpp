@@ -18,6 +18,16 @@ constexpr const char* clave_con_foco = "velmor-tenia-el-foco";
 // surface mapped, and only minimizing changes its state.
 constexpr const char* clave_desmapeada = "velmor-desmapeada-por-el-gestor";
 
+// The states of a toplevel nobody sees: minimized and, from GTK 4.12, suspended, which is how
+// a Wayland compositor says that a window is out of sight (minimized, on another workspace,
+// covered) without unmapping it.
+#if GTK_CHECK_VERSION(4, 12, 0)
+constexpr auto estados_sin_ver =
+    static_cast<GdkToplevelState>(GDK_TOPLEVEL_STATE_MINIMIZED | GDK_TOPLEVEL_STATE_SUSPENDED);
+#else
+constexpr GdkToplevelState estados_sin_ver = GDK_TOPLEVEL_STATE_MINIMIZED;
+#endif
+
 // The window's whole content is hidden, not the web view alone: whatever the window shows
 // in the web view's place (a notice, another page of its stack) stays as it was, and comes
 // back as it was.
@@ -27,9 +37,8 @@ void revisar(shell::RegistroDeVentana& registro) {
   if (superficie == nullptr)
     return;
   GObject* ventana = G_OBJECT(registro.ventana);
-  const bool minimizada =
-      GDK_IS_TOPLEVEL(superficie) &&
-      (gdk_toplevel_get_state(GDK_TOPLEVEL(superficie)) & GDK_TOPLEVEL_STATE_MINIMIZED) != 0;
+  const bool minimizada = GDK_IS_TOPLEVEL(superficie) &&
+                          (gdk_toplevel_get_state(GDK_TOPLEVEL(superficie)) & estados_sin_ver) != 0;
   const bool mapeada = gdk_surface_get_mapped(superficie) != FALSE &&
                        g_object_get_data(ventana, clave_desmapeada) == nullptr;
   const Vista vista = vista_de(mapeada, minimizada);

@@ -9,6 +9,7 @@
 
 #include "desktop/colores_de_la_pagina.hpp"
 #include "desktop/fondo.hpp"
+#include "desktop/hoja_de_estilo.hpp"
 #include "shell/nucleo.hpp"
 
 namespace velmor::desktop {
@@ -57,11 +58,7 @@ void instalar_estilo() {
   if (instalado || pantalla == nullptr)
     return;
   instalado = true;
-  auto proveedor = shell::Ref<GtkCssProvider>::adoptar(gtk_css_provider_new());
-  const std::string css = estilo();
-  gtk_css_provider_load_from_data(proveedor.get(), css.c_str(), -1);
-  gtk_style_context_add_provider_for_display(pantalla, GTK_STYLE_PROVIDER(proveedor.get()),
-                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  anadir_hoja_de_estilo(pantalla, estilo());
 }
 
 // The notices take the scheme the web view gives the launch page.

@@ -7,6 +7,7 @@
 
 #include "config/ajustes.hpp"
 #include "desktop/colores_de_la_pagina.hpp"
+#include "desktop/hoja_de_estilo.hpp"
 #include "shell/nucleo.hpp"
 #include "shell/x11.hpp"
 
@@ -25,10 +26,7 @@ void instalar_estilo(GdkDisplay* pantalla) {
   const std::string css =
       std::string("window.") + clase_clara + " { background-color: " + fondo_claro_de_la_pagina +
       "; }\nwindow." + clase_oscura + " { background-color: " + fondo_oscuro_de_la_pagina + "; }\n";
-  auto proveedor = shell::Ref<GtkCssProvider>::adoptar(gtk_css_provider_new());
-  gtk_css_provider_load_from_data(proveedor.get(), css.c_str(), -1);
-  gtk_style_context_add_provider_for_display(pantalla, GTK_STYLE_PROVIDER(proveedor.get()),
-                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  anadir_hoja_de_estilo(pantalla, css);
 }
 
 Esquema esquema_de(GtkSettings* ajustes) {

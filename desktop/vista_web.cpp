@@ -6,64 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "desktop/selector_de_ficheros.hpp"
 #include "shell/nucleo.hpp"
 
 namespace velmor::desktop {
 namespace {
 
-// A file chooser the page is waiting on. It owns the request until the user answers.
-struct Eleccion {
-  shell::Ref<WebKitFileChooserRequest> peticion;
-  shell::Ref<GtkFileChooserNative> selector;
-};
-
-void al_responder_el_selector(GtkNativeDialog* dialogo, gint respuesta, gpointer datos) {
-  auto* eleccion = static_cast<Eleccion*>(datos);
-  std::vector<std::string> rutas;
-  if (respuesta == GTK_RESPONSE_ACCEPT) {
-    auto ficheros =
-        shell::Ref<GListModel>::adoptar(gtk_file_chooser_get_files(GTK_FILE_CHOOSER(dialogo)));
-    const guint cuantos = ficheros ? g_list_model_get_n_items(ficheros.get()) : 0;
-    for (guint i = 0; i < cuantos; ++i) {
-      auto fichero = shell::Ref<GFile>::adoptar(G_FILE(g_list_model_get_item(ficheros.get(), i)));
-      g_autofree char* ruta = g_file_get_path(fichero.get());
-      if (ruta != nullptr)
-        rutas.emplace_back(ruta);
-    }
-  }
-  if (rutas.empty()) {
-    webkit_file_chooser_request_cancel(eleccion->peticion.get());
-  } else {
-    std::vector<const char*> lista;
-    lista.reserve(rutas.size() + 1);
-    for (const std::string& ruta : rutas)
-      lista.push_back(ruta.c_str());
-    lista.push_back(nullptr);
-    webkit_file_chooser_request_select_files(eleccion->peticion.get(), lista.data());
-  }
-  delete eleccion;
-}
-
-// Files only, one or several as the input says, and no filter whatever types the input
-// accepts. WebKitGTK does not say whether the input wants folders, so folders are never
-// offered.
 gboolean al_pedir_ficheros(WebKitWebView* /*vista*/, WebKitFileChooserRequest* peticion,
                            gpointer datos) {
-  auto* registro = static_cast<shell::RegistroDeVentana*>(datos);
-  const bool varios = webkit_file_chooser_request_get_select_multiple(peticion);
-  GtkFileChooserNative* selector = gtk_file_chooser_native_new(
-      varios ? "Elegir ficheros" : "Elegir un fichero", registro->ventana,
-      GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
-  if (selector == nullptr) {
-    webkit_file_chooser_request_cancel(peticion);
-    return TRUE;
-  }
-  gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(selector), varios);
-  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(selector), TRUE);
-  auto* eleccion = new Eleccion{shell::Ref<WebKitFileChooserRequest>::compartir(peticion),
-                                shell::Ref<GtkFileChooserNative>::adoptar(selector)};
-  g_signal_connect(selector, "response", G_CALLBACK(al_responder_el_selector), eleccion);
-  gtk_native_dialog_show(GTK_NATIVE_DIALOG(selector));
+  elegir_ficheros(static_cast<shell::RegistroDeVentana*>(datos)->ventana, peticion);
   return TRUE;
 }
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what building and running Velmor de escritorio needs on Debian 12, and any packages
-# named as arguments (the other install scripts pass theirs). Safe to run again.
+# Installs what building and running Velmor de escritorio needs on Debian 12 or 13 (the names
+# are the same on both), and any packages named as arguments (the other install scripts pass theirs). Safe to run again.
 #
 # It checks first and asks for privileges only when a package is missing: as root it installs
 # directly, as another user through sudo; with no sudo it names the missing packages and the
@@ -15,7 +15,7 @@ paquetes=(
 )
 
 if ! command -v dpkg-query >/dev/null; then
-  echo "install-deps: dpkg-query not found; this script installs Debian packages (Debian 12)" >&2
+  echo "install-deps: dpkg-query not found; this script installs Debian packages (Debian 12 or 13)" >&2
   exit 1
 fi
 
@@ -25,8 +25,8 @@ for p in "${paquetes[@]}" "$@"; do
 done
 [ ${#faltan[@]} -eq 0 ] && exit 0
 
-instalar=(env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends
-          "${faltan[@]}")
+instalar=(env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -q
+          --no-install-recommends "${faltan[@]}")
 if [ "$(id -u)" -eq 0 ]; then
   apt-get update -q
   "${instalar[@]}"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what the tests need on top of the build dependencies.
+# Installs what the tests need on top of the build dependencies, on Debian 12 and 13 alike: the
+# Debian 13 system of scripts/sistema-debian.sh is given these too.
 set -euo pipefail
 aqui=$(cd "$(dirname "$0")" && pwd)
 
@@ -10,7 +11,7 @@ paquetes_de_prueba=(
   librsvg2-bin desktop-file-utils appstream libxdamage-dev weston lintian
   hunspell-es hunspell-en-us clang-format
   at-spi2-core python3-pyatspi python3-gi gir1.2-atspi-2.0
-  python3-dbusmock python3-dbus
+  python3-dbusmock python3-dbus debootstrap nodejs
 )
 
 exec "$aqui/install-deps.sh" "${paquetes_de_prueba[@]}"

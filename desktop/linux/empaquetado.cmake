@@ -40,6 +40,19 @@ if(NOT VELMOR_TEXTO_OFL STREQUAL VELMOR_TEXTO_OFL_BRICOLAGE)
   message(FATAL_ERROR "the two typefaces no longer share one OFL text: give each its own")
 endif()
 set(VELMOR_DOCUMENTACION ${CMAKE_INSTALL_DATADIR}/doc/${VELMOR_NOMBRE_DEL_PAQUETE})
+
+# A package links the libraries of the Debian release it was built on, and the releases name
+# some differently (ICU's soname, for one), so a package installs on its own release alone.
+# Built on Debian, the release is part of the package's version, as Debian marks what it builds
+# for a stable release ("+deb13"): each release has its package, and a system upgraded from one
+# release to the next takes the next one's.
+set(VELMOR_VERSION_DEL_PAQUETE ${PROJECT_VERSION})
+if(EXISTS /etc/os-release)
+  file(STRINGS /etc/os-release VELMOR_SISTEMA REGEX "^(ID|VERSION_ID)=")
+  if("ID=debian" IN_LIST VELMOR_SISTEMA AND VELMOR_SISTEMA MATCHES "VERSION_ID=\"?([0-9]+)")
+    set(VELMOR_VERSION_DEL_PAQUETE ${PROJECT_VERSION}+deb${CMAKE_MATCH_1})
+  endif()
+endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/copyright.in ${VELMOR_LINUX_GENERADO}/copyright @ONLY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.in ${VELMOR_LINUX_GENERADO}/changelog @ONLY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/velmor.1.in ${VELMOR_LINUX_GENERADO}/velmor.1 @ONLY)
@@ -64,7 +77,7 @@ install(FILES ${VELMOR_LINUX_GENERADO}/velmor.1.gz DESTINATION ${CMAKE_INSTALL_M
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${VELMOR_NOMBRE_DEL_PAQUETE})
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VERSION ${VELMOR_VERSION_DEL_PAQUETE})
 set(CPACK_PACKAGE_VENDOR ${VELMOR_AUTORES})
 set(CPACK_PACKAGE_CONTACT ${VELMOR_MANTENEDOR})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${VELMOR_DESCRIPCION})

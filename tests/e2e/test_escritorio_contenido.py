@@ -295,6 +295,10 @@ class Ficheros(unittest.TestCase):
             selector = e.ventana("Elegir un fichero")
             teclado(e, selector, "ctrl+l")
             teclado(e, selector, fichero, escribir=True)
+            # GTK 4.18's location entry completes a folder's name in place while the rest is
+            # still being typed, and leaves what it added after the cursor: it goes.
+            teclado(e, selector, "shift+End")
+            teclado(e, selector, "Delete")
             teclado(e, selector, "Return")
             self.assertEqual(informe(e, "elegidos"), {"id": "uno", "nombres": ["notas.txt"]})
 

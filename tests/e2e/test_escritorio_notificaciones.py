@@ -12,7 +12,9 @@ the question's accessible tree through AT-SPI (velmor_e2e.accesibilidad).
 import io
 import os
 import re
+import signal
 import struct
+import time
 import unittest
 import wave
 
@@ -147,6 +149,30 @@ def respuesta_guardada(e):
 
 def preguntas(e):
     return [v for v in e.ventanas_visibles() if v.titulo() == TITULO_DE_LA_PREGUNTA]
+
+
+def procesos_web_asentados(velmor, calma=1.5, tiempo=30):
+    """The program's WebKit web processes once none has started for `calma` seconds (killing
+    one the UI process is still launching would be a race of the test's own making)."""
+    def procesos():
+        pids = []
+        for pid in velmor.descendientes():
+            try:
+                with open(f"/proc/{pid}/cmdline", "rb") as f:
+                    if os.path.basename(f.read().split(b"\0")[0]) == b"WebKitWebProcess":
+                        pids.append(pid)
+            except OSError:
+                continue
+        return sorted(pids)
+    limite = time.monotonic() + tiempo
+    anteriores = procesos()
+    while time.monotonic() < limite:
+        time.sleep(calma)
+        actuales = procesos()
+        if actuales and actuales == anteriores:
+            return actuales
+        anteriores = actuales
+    return anteriores
 
 
 def pulsar(e, tecla):
@@ -367,6 +393,18 @@ class LaPregunta(unittest.TestCase):
             informe(e, "carga", desde=marca)  # /otra, which it left for
             velmor_e2e.esperar_hasta(lambda: not pregunta.existe(),
                                      que="que la pregunta se vaya con su página")
+
+            # So does a page whose web process dies; the page comes back and asks again.
+            ventana.clic(400, 100)
+            pregunta = e.ventana(TITULO_DE_LA_PREGUNTA)
+            marca = len(e.servidor.informes())
+            web = procesos_web_asentados(velmor)
+            self.assertTrue(web, "ningún WebKitWebProcess bajo el programa")
+            for pid in web:
+                os.kill(pid, signal.SIGKILL)
+            velmor_e2e.esperar_hasta(lambda: not pregunta.existe(),
+                                     que="que la pregunta se vaya con su proceso")
+            informe(e, "carga", desde=marca)
             marca = len(e.servidor.informes())
             ventana.clic(400, 100)
             contestar(e, "alt+p")

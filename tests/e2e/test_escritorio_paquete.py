@@ -4,9 +4,13 @@ desktop entry and AppStream metadata as the package carries them, each checked b
 validator the desktop's own tools use, and the whole package by lintian, which must find no
 error and no warning.
 
-The package's build tree is kept beside this build tree (paquete/), so a second run is quick;
-the package goes to a temporary folder and nothing is installed on the machine. Its files are
-unpacked with dpkg-deb and judged there.
+The package is this Debian release's (the one the tests run on): one is built for each, since
+each links its release's libraries. The package's build tree is kept beside this build tree
+(paquete/), so a second run is quick; the package goes to a temporary folder and nothing is
+installed on the machine. Its files are unpacked with dpkg-deb and judged there. Then, as
+root, it is installed with apt into a clean system of the same release (made once and kept by
+scripts/sistema-debian.sh, and seen through a throw-away layer), started from its desktop
+entry, and purged.
 """
 
 import os
@@ -19,8 +23,25 @@ import unittest
 CONSTRUCCION = os.environ.get("VELMOR_CONSTRUCCION")
 IDENTIFICADOR = os.environ.get("VELMOR_IDENTIFICADOR", "app.velmor.escritorio")
 MANTENEDOR = os.environ.get("VELMOR_MANTENEDOR", "")
-EMPAQUETAR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
-                          "empaquetar.sh")
+RAIZ = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+EMPAQUETAR = os.path.join(RAIZ, "scripts", "empaquetar.sh")
+SISTEMA = os.path.join(RAIZ, "scripts", "sistema-debian.sh")
+EN_LIMPIO = os.path.join(RAIZ, "tests", "e2e", "herramientas", "paquete_en_limpio.sh")
+
+
+def version_de_debian():
+    with open("/etc/os-release") as f:
+        campos = dict(linea.rstrip("\n").split("=", 1) for linea in f if "=" in linea)
+    return campos.get("VERSION_ID", "").strip('"')
+
+
+def root_de_verdad():
+    """Root of the machine, not the root of a user namespace (unshare -r), where dpkg cannot
+    give files to the system's own users."""
+    if os.geteuid() != 0:
+        return False
+    with open("/proc/self/uid_map") as f:
+        return f.read().split() == ["0", "0", "4294967295"]
 
 
 def ejecutar(*orden, **opciones):
@@ -40,7 +61,8 @@ class PaqueteDebian(unittest.TestCase):
             if shutil.which(orden) is None:
                 raise unittest.SkipTest(f"falta {orden}")
         cls.carpeta = tempfile.mkdtemp(prefix="velmor-paquete-")
-        ejecutar(EMPAQUETAR, cls.carpeta, env={
+        cls.debian = version_de_debian()
+        ejecutar(EMPAQUETAR, "--debian", cls.debian, cls.carpeta, env={
             **os.environ, "VELMOR_CONSTRUCCION_DEL_PAQUETE": os.path.join(CONSTRUCCION, "paquete")})
         paquetes = [f for f in os.listdir(cls.carpeta) if f.endswith(".deb")]
         assert len(paquetes) == 1, paquetes
@@ -56,9 +78,10 @@ class PaqueteDebian(unittest.TestCase):
         return ejecutar("dpkg-deb", "-f", self.deb, nombre).strip()
 
     def test_los_campos_del_paquete(self):
-        self.assertEqual(os.path.basename(self.deb), "velmor-escritorio_1.0.0_amd64.deb")
+        version = f"1.0.0+deb{self.debian}"
+        self.assertEqual(os.path.basename(self.deb), f"velmor-escritorio_{version}_amd64.deb")
         self.assertEqual(self.campo("Package"), "velmor-escritorio")
-        self.assertEqual(self.campo("Version"), "1.0.0")
+        self.assertEqual(self.campo("Version"), version)
         resumen, *descripcion = self.campo("Description").split("\n")
         self.assertEqual(resumen, "Velmor de escritorio")
         self.assertGreaterEqual(len(descripcion), 2)  # an extended description
@@ -68,6 +91,9 @@ class PaqueteDebian(unittest.TestCase):
         dependencias = self.campo("Depends")
         for biblioteca in ("libgtk-4-1", "libwebkitgtk-6.0-4", "libc6"):
             self.assertIn(biblioteca, dependencias)
+        # ICU under its release's name: what makes one package per release.
+        self.assertIn({"12": "libicu72", "13": "libicu76"}.get(self.debian, "libicu"),
+                      dependencias)
         # The spelling dictionaries are recommended, not required.
         self.assertEqual(self.campo("Recommends"), "hunspell-es, hunspell-en-us")
 
@@ -125,6 +151,18 @@ class PaqueteDebian(unittest.TestCase):
     def test_los_metadatos_pasan_appstreamcli(self):
         metadatos = os.path.join(self.raiz, "usr/share/metainfo", IDENTIFICADOR + ".metainfo.xml")
         ejecutar("appstreamcli", "validate", "--no-net", "--pedantic", metadatos)
+
+    def test_se_instala_arranca_desde_su_entrada_y_se_quita_en_un_sistema_limpio(self):
+        if not root_de_verdad():
+            self.skipTest("instalar el paquete en un sistema limpio necesita root (dpkg da "
+                          "ficheros a los usuarios del sistema): como usuario se salta")
+        cache = os.environ.get("VELMOR_SISTEMAS", "/var/cache/velmor-escritorio/sistemas")
+        archivos = os.path.join(cache, f"archivos-apt-debian-{self.debian}")
+        r = subprocess.run([SISTEMA, "--limpio", "--carpeta", self.carpeta, self.debian,
+                            "sh", EN_LIMPIO, self.deb, archivos],
+                           capture_output=True, text=True, timeout=840)
+        self.assertEqual((r.returncode, r.stdout.split()), (0, ["instalado", "ventana", "quitado"]),
+                         r.stdout + r.stderr)
 
 
 if __name__ == "__main__":

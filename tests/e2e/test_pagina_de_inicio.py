@@ -21,7 +21,7 @@ import velmor_e2e
 
 velmor_e2e.entrar()
 
-from velmor_e2e import pantalla  # noqa: E402  (after entering the namespace)
+from velmor_e2e import accesibilidad, pantalla  # noqa: E402  (after entering the namespace)
 
 TAMANO_DE_LA_VISTA = (1280, 840)
 
@@ -461,6 +461,56 @@ class PrimerMarco(unittest.TestCase):
 
                 marcos = self.marcos_hasta_la_pagina(OSCURO, oscuro)
                 self.assertEqual([m[4] for m in marcos if m[2] != "1"], [], marcos)
+
+
+def version_de_gtk():
+    texto = os.environ.get("VELMOR_E2E_VERSION_DE_GTK", "")
+    try:
+        return tuple(int(parte) for parte in texto.split(".")[:2])
+    except ValueError:
+        return ()
+
+
+class Accesible(unittest.TestCase):
+    """What a screen reader hears of the launch page. WebKit hangs the page's accessible tree
+    under the web view's place in the window's tree only with GTK 4.14 or later, which gave it
+    the means (an accessible socket); before, the web view is an empty node and the page's
+    tree belongs to nothing."""
+
+    def test_el_titulo_y_el_boton_de_la_pagina_cuelgan_de_la_ventana(self):
+        gtk = version_de_gtk()
+        if not gtk:
+            self.skipTest("VELMOR_E2E_VERSION_DE_GTK no está definido (CTest lo define)")
+        if gtk < (4, 14):
+            self.skipTest(f"GTK {'.'.join(map(str, gtk))}: el árbol accesible de la página "
+                          "solo cuelga de la ventana con GTK 4.14 o posterior")
+        with velmor_e2e.Escenario(self.id(), servidor="parado") as e:
+            velmor = e.arrancar_velmor()
+
+            def en_la_ventana(arbol, rol, nombre):
+                # The node, with the window's frame above it.
+                def bajo_el_marco(n):
+                    padre = n.padre
+                    while padre is not None and padre.rol != "frame":
+                        padre = padre.padre
+                    return padre is not None
+                return arbol.buscar(rol=rol, nombre=nombre, condicion=bajo_el_marco)
+
+            arbol = accesibilidad.esperar_arbol(
+                e, velmor.pid,
+                lambda a: (en_la_ventana(a, "heading", "No hay internet") and
+                           en_la_ventana(a, "push button", "Probar otra vez")),
+                que="el título y el botón de la página bajo la ventana", tiempo=40)
+            titulo = en_la_ventana(arbol, "heading", "No hay internet")
+            boton = en_la_ventana(arbol, "push button", "Probar otra vez")
+
+            # Both in the one document of the web view, under the same frame.
+            def documento(n):
+                while n is not None and n.rol != "document web":
+                    n = n.padre
+                return n
+            self.assertIsNotNone(documento(titulo), titulo.camino())
+            self.assertIs(documento(titulo), documento(boton), (titulo.camino(), boton.camino()))
 
 
 if __name__ == "__main__":

@@ -19,6 +19,14 @@ import pyatspi
 HIJOS_COMO_MUCHO = 200  # a page's table of a thousand rows would be read without end
 
 
+def rol(accesible):
+    """The role's name, the same on every release: at-spi2-core renamed "push button" to
+    "button" (Debian 13), the one role whose name changed between Debian 12 and 13."""
+    if accesible.getRole() == pyatspi.ROLE_PUSH_BUTTON:
+        return "push button"
+    return accesible.getRoleName()
+
+
 def nodo(accesible, profundidad=0):
     if accesible is None or profundidad > 40:
         return None
@@ -27,7 +35,7 @@ def nodo(accesible, profundidad=0):
     except Exception:  # noqa: BLE001 - an object gone between two calls
         estados = []
     datos = {
-        "rol": accesible.getRoleName(),
+        "rol": rol(accesible),
         "nombre": accesible.name or "",
         "descripcion": accesible.description or "",
         "estados": estados,

@@ -63,6 +63,8 @@ class FicherosDeLinux(unittest.TestCase):
         self.assertEqual(seccion["Name"], "Velmor")
         self.assertEqual(seccion["Exec"], "velmor")
         self.assertEqual(seccion["Icon"], IDENTIFICADOR)
+        # The desktop's notification settings list the program, with its switch.
+        self.assertEqual(seccion["X-GNOME-UsesNotifications"], "true")
 
     def test_los_metadatos_de_appstream_son_validos(self):
         fichero = ruta(GENERADO, "linux", IDENTIFICADOR + ".metainfo.xml")
