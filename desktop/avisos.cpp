@@ -27,11 +27,16 @@ std::string estilo() {
                       sobre_acento_oscuro_de_la_pagina};
   std::string css =
       ".velmor-titulo { font-weight: 700; font-size: 26px; }\n"
+      ".velmor-icono { border-radius: 16px; }\n"
       ".velmor-boton, .velmor-boton:hover, .velmor-boton:active { border: none; box-shadow: none;"
       " border-radius: 999px; min-height: 52px; padding: 0 26px; font-weight: 800;"
       " font-size: 16px; }\n"
-      ".velmor-aviso { padding: 10px 16px; }\n"
-      ".velmor-aviso .velmor-boton { min-height: 32px; padding: 0 16px; font-size: 14px; }\n";
+      ".velmor-aviso { padding: 12px 18px; }\n"
+      ".velmor-aviso .velmor-boton { min-height: 34px; padding: 0 18px; font-size: 14px; }\n"
+      // The focus shows as the launch page's does: a ring in the text colour, clear of the
+      // button, so that it stands against the ground whatever the button's own colour.
+      ".velmor-boton:focus-visible { outline-style: solid; outline-width: 2px;"
+      " outline-offset: 3px; }\n";
   const auto anadir = [&css](std::initializer_list<std::string_view> partes) {
     for (const std::string_view parte : partes)
       css.append(parte);
@@ -45,8 +50,11 @@ std::string estilo() {
     anadir({prefijo, b, ".velmor-boton, ", prefijo, b, ".velmor-boton:hover, ", prefijo, b,
             ".velmor-boton:active { background: ", p.acento, "; color: ", p.sobre_acento,
             "; outline-color: ", p.texto, "; }\n"});
-    // The notice over the page stands out from it: the page's text colour as its ground.
+    // The notice over the page stands out from it: the page's text colour as its ground, and
+    // its button's ring in the page's colour.
     anadir({".velmor-aviso", prefijo, " { background-color: ", p.texto, "; color: ", p.fondo,
+            "; }\n"});
+    anadir({".velmor-aviso", prefijo, " .velmor-boton:focus-visible { outline-color: ", p.fondo,
             "; }\n"});
   }
   return css;
@@ -61,16 +69,9 @@ void instalar_estilo() {
   anadir_hoja_de_estilo(pantalla, estilo());
 }
 
-// The notices take the scheme the web view gives the launch page.
-bool se_prefiere_oscuro() {
-  GtkSettings* ajustes = gtk_settings_get_default();
-  if (ajustes == nullptr)
-    return false;
-  gboolean oscuro = FALSE;
-  g_autofree char* tema = nullptr;
-  g_object_get(ajustes, "gtk-application-prefer-dark-theme", &oscuro, "gtk-theme-name", &tema,
-               nullptr);
-  return esquema_de_gtk(oscuro != FALSE, tema == nullptr ? "" : tema) == Esquema::oscuro;
+// The notices take the scheme of the theme the window is drawn with, as the window does.
+bool se_prefiere_oscuro(shell::RegistroDeVentana& registro) {
+  return esquema_de_la_ventana(GTK_WIDGET(registro.ventana)) == Esquema::oscuro;
 }
 
 void con_clase(GtkWidget* widget, const char* clase) {
@@ -104,9 +105,20 @@ void mostrar_avisos(shell::Nucleo& nucleo, shell::RegistroDeVentana& registro) {
   if (avisos.empty() || registro.capas == nullptr)
     return;
   instalar_estilo();
-  GtkWidget* caja = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 16);
+  // An alert to readers, announced as it appears, its text as its description.
+  GtkWidget* caja =
+      GTK_WIDGET(g_object_new(GTK_TYPE_BOX, "accessible-role", GTK_ACCESSIBLE_ROLE_ALERT,
+                              "orientation", GTK_ORIENTATION_HORIZONTAL, "spacing", 12, nullptr));
   con_clase(caja, "velmor-aviso");
-  if (se_prefiere_oscuro())
+  std::string descripcion;
+  for (const std::string& aviso : avisos) {
+    if (!descripcion.empty())
+      descripcion += ' ';
+    descripcion += aviso;
+  }
+  gtk_accessible_update_property(GTK_ACCESSIBLE(caja), GTK_ACCESSIBLE_PROPERTY_LABEL, "Aviso",
+                                 GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, descripcion.c_str(), -1);
+  if (se_prefiere_oscuro(registro))
     con_clase(caja, "oscuro");
   GtkWidget* textos = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
   gtk_widget_set_hexpand(textos, TRUE);
@@ -141,20 +153,33 @@ void mostrar_detenido(shell::RegistroDeVentana& registro, std::function<void()> 
     return;
   if (gtk_stack_get_child_by_name(registro.escena, "detenido") == nullptr) {
     instalar_estilo();
-    GtkWidget* fondo = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    // In the web view's place, and read as what it is: an alert named by its heading, with
+    // the explanation as its description.
+    GtkWidget* fondo =
+        GTK_WIDGET(g_object_new(GTK_TYPE_BOX, "accessible-role", GTK_ACCESSIBLE_ROLE_ALERT,
+                                "orientation", GTK_ORIENTATION_VERTICAL, nullptr));
+    gtk_accessible_update_property(GTK_ACCESSIBLE(fondo), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   texto_detenido, GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
+                                   texto_detenido_explicacion, -1);
     con_clase(fondo, "velmor-detenido");
-    if (se_prefiere_oscuro())
+    if (se_prefiere_oscuro(registro))
       con_clase(fondo, "oscuro");
     GtkWidget* centro = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
     gtk_widget_set_halign(centro, GTK_ALIGN_CENTER);
     gtk_widget_set_valign(centro, GTK_ALIGN_CENTER);
     gtk_widget_set_vexpand(centro, TRUE);
 
-    GtkWidget* icono =
-        gtk_image_new_from_icon_name(gtk_window_get_icon_name(registro.ventana) != nullptr
-                                         ? gtk_window_get_icon_name(registro.ventana)
-                                         : "application-x-executable");
-    gtk_image_set_pixel_size(GTK_IMAGE(icono), 72);
+    // The launch page's isotype: the icon at its size, clipped to the same rounded tile, and
+    // left out of what is read.
+    GtkWidget* icono = GTK_WIDGET(g_object_new(GTK_TYPE_IMAGE, "accessible-role",
+                                               GTK_ACCESSIBLE_ROLE_PRESENTATION, "icon-name",
+                                               gtk_window_get_icon_name(registro.ventana) != nullptr
+                                                   ? gtk_window_get_icon_name(registro.ventana)
+                                                   : "application-x-executable",
+                                               "pixel-size", 72, nullptr));
+    con_clase(icono, "velmor-icono");
+    gtk_widget_set_overflow(icono, GTK_OVERFLOW_HIDDEN);
+    gtk_widget_set_halign(icono, GTK_ALIGN_CENTER);
     gtk_box_append(GTK_BOX(centro), icono);
     GtkWidget* titulo = gtk_label_new(texto_detenido);
     con_clase(titulo, "velmor-titulo");
@@ -177,7 +202,9 @@ void mostrar_detenido(shell::RegistroDeVentana& registro, std::function<void()> 
     g_object_set_data_full(G_OBJECT(fondo), "velmor-detenido", detenido,
                            [](gpointer datos) { delete static_cast<Detenido*>(datos); });
     g_signal_connect(boton, "clicked", G_CALLBACK(al_empezar), detenido);
-    gtk_stack_add_named(registro.escena, fondo, "detenido");
+    GtkStackPage* pagina = gtk_stack_add_named(registro.escena, fondo, "detenido");
+    // Nameless, or GTK would name the stack's page after its class.
+    gtk_accessible_update_property(GTK_ACCESSIBLE(pagina), GTK_ACCESSIBLE_PROPERTY_LABEL, "", -1);
   }
   GtkWidget* fondo = gtk_stack_get_child_by_name(registro.escena, "detenido");
   static_cast<Detenido*>(g_object_get_data(G_OBJECT(fondo), "velmor-detenido"))->empezar =

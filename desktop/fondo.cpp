@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <cmath>
 #include <string>
 
 #include "config/ajustes.hpp"
@@ -29,14 +30,6 @@ void instalar_estilo(GdkDisplay* pantalla) {
   anadir_hoja_de_estilo(pantalla, css);
 }
 
-Esquema esquema_de(GtkSettings* ajustes) {
-  gboolean oscuro = FALSE;
-  g_autofree char* tema = nullptr;
-  g_object_get(ajustes, "gtk-application-prefer-dark-theme", &oscuro, "gtk-theme-name", &tema,
-               nullptr);
-  return esquema_de_gtk(oscuro != FALSE, tema == nullptr ? "" : tema);
-}
-
 bool muestra_pagina_propia(WebKitWebView* vista) {
   const char* uri = webkit_web_view_get_uri(vista);
   // Before the first commit there is no address yet: what is coming is the launch page.
@@ -52,7 +45,7 @@ void aplicar(shell::RegistroDeVentana& registro) {
   GtkWidget* ventana = GTK_WIDGET(registro.ventana);
   GdkRGBA color;
   if (muestra_pagina_propia(registro.vista)) {
-    const bool oscuro = esquema_de(gtk_widget_get_settings(ventana)) == Esquema::oscuro;
+    const bool oscuro = esquema_de_la_ventana(ventana) == Esquema::oscuro;
     gtk_widget_remove_css_class(ventana, oscuro ? clase_clara : clase_oscura);
     gtk_widget_add_css_class(ventana, oscuro ? clase_oscura : clase_clara);
     gdk_rgba_parse(&color, oscuro ? fondo_oscuro_de_la_pagina : fondo_claro_de_la_pagina);
@@ -84,12 +77,23 @@ void al_cambiar_la_carga(WebKitWebView* /*vista*/, WebKitLoadEvent evento, gpoin
 
 }  // namespace
 
-Esquema esquema_de_gtk(bool prefiere_tema_oscuro, std::string_view nombre_del_tema) {
-  constexpr std::string_view variante_oscura = "-dark";
-  const bool tema_oscuro =
-      nombre_del_tema.size() >= variante_oscura.size() &&
-      nombre_del_tema.substr(nombre_del_tema.size() - variante_oscura.size()) == variante_oscura;
-  return prefiere_tema_oscuro || tema_oscuro ? Esquema::oscuro : Esquema::claro;
+Esquema esquema_por_el_texto(double rojo, double verde, double azul) {
+  // Relative luminance as WCAG defines it: light text above the middle grey is a dark theme.
+  const auto lineal = [](double c) {
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  const double luminancia = 0.2126 * lineal(rojo) + 0.7152 * lineal(verde) + 0.0722 * lineal(azul);
+  return luminancia > 0.5 ? Esquema::oscuro : Esquema::claro;
+}
+
+Esquema esquema_de_la_ventana(GtkWidget* widget) {
+  GdkRGBA texto{};
+#if GTK_CHECK_VERSION(4, 10, 0)
+  gtk_widget_get_color(widget, &texto);
+#else
+  gtk_style_context_get_color(gtk_widget_get_style_context(widget), &texto);
+#endif
+  return esquema_por_el_texto(texto.red, texto.green, texto.blue);
 }
 
 void fondo_de_la_pagina_de_inicio(shell::Nucleo& /*nucleo*/, shell::RegistroDeVentana& registro) {

@@ -4,7 +4,7 @@
 // window never flashes white before the page appears over it.
 #pragma once
 
-#include <string_view>
+#include <gtk/gtk.h>
 
 #include "shell/extensiones.hpp"
 
@@ -12,9 +12,11 @@ namespace velmor::desktop {
 
 enum class Esquema { claro, oscuro };
 
-// The scheme WebKit answers "prefers-color-scheme" with, from GTK's settings: a dark
-// application theme asked for, or a theme whose name is a dark variant.
-Esquema esquema_de_gtk(bool prefiere_tema_oscuro, std::string_view nombre_del_tema);
+// The scheme of the theme GTK has actually loaded, told by the colour it gives text: light
+// text is a dark theme. Settings do not say it: GTK_THEME=Adwaita:dark, or a high-contrast
+// dark theme, leave both the dark preference and the theme's name as they were.
+Esquema esquema_por_el_texto(double rojo, double verde, double azul);  // 0..1 each
+Esquema esquema_de_la_ventana(GtkWidget* widget);
 
 // For each web view: the launch page's background on the window and under the page, kept
 // in step with the desktop's scheme, while the window shows the program's own pages.

@@ -92,6 +92,8 @@ bool hay_un_menu_abierto(GtkWidget* barra) {
   return false;
 }
 
+constexpr const char* clave_de_la_devolucion = "velmor-devolucion-del-teclado";
+
 struct DevolucionDelTeclado {
   shell::RegistroDeVentana* registro = nullptr;
   guint pendiente = 0;
@@ -110,8 +112,15 @@ void devolver_si_hace_falta(DevolucionDelTeclado& devolucion) {
   GtkWidget* foco = gtk_root_get_focus(GTK_ROOT(registro.ventana));
   const bool en_la_barra =
       foco != nullptr && (foco == barra || gtk_widget_is_ancestor(foco, barra));
-  if ((foco == nullptr || en_la_barra) && !hay_un_menu_abierto(barra))
-    gtk_widget_grab_focus(GTK_WIDGET(registro.vista));
+  if ((foco == nullptr || en_la_barra) && !hay_un_menu_abierto(barra)) {
+    // To what the window shows in the web view's place, when it shows something else (the
+    // notice of a page that could not go on): a hidden web view cannot take the keyboard.
+    GtkWidget* visible = gtk_stack_get_visible_child(registro.escena);
+    if (visible != nullptr && visible != GTK_WIDGET(registro.vista))
+      gtk_widget_child_focus(visible, GTK_DIR_TAB_FORWARD);
+    else
+      gtk_widget_grab_focus(GTK_WIDGET(registro.vista));
+  }
 }
 
 void programar_la_devolucion(DevolucionDelTeclado& devolucion) {
@@ -233,10 +242,17 @@ void instalar_menu(shell::Nucleo& nucleo) {
 
 void devolver_el_teclado(shell::Nucleo& /*nucleo*/, shell::RegistroDeVentana& registro) {
   auto* devolucion = new DevolucionDelTeclado{&registro};
-  g_object_set_data_full(G_OBJECT(registro.ventana), "velmor-devolucion-del-teclado", devolucion,
+  g_object_set_data_full(G_OBJECT(registro.ventana), clave_de_la_devolucion, devolucion,
                          [](gpointer datos) { delete static_cast<DevolucionDelTeclado*>(datos); });
   registro.conexiones.push_back(
       shell::conectar(registro.ventana, "notify::focus-widget", al_cambiar_el_foco, devolucion));
+}
+
+void revisar_el_teclado(shell::RegistroDeVentana& registro) {
+  auto* devolucion = static_cast<DevolucionDelTeclado*>(
+      g_object_get_data(G_OBJECT(registro.ventana), clave_de_la_devolucion));
+  if (devolucion != nullptr)
+    programar_la_devolucion(*devolucion);
 }
 
 void atajos_de_edicion(shell::Nucleo& /*nucleo*/, shell::RegistroDeVentana& registro) {

@@ -63,6 +63,10 @@ void instalar_menu(shell::Nucleo& nucleo);
 // Per window: when no menu of the bar is open any more, the keyboard goes back to the web view.
 void devolver_el_teclado(shell::Nucleo& nucleo, shell::RegistroDeVentana& registro);
 
+// Checks again, once the loop is idle, whether the keyboard should go back to the web view:
+// for what closes a menu without moving the window's focus.
+void revisar_el_teclado(shell::RegistroDeVentana& registro);
+
 // Per window: the accelerators of the text-editing commands, heard only after the web view
 // has left the key unhandled.
 void atajos_de_edicion(shell::Nucleo& nucleo, shell::RegistroDeVentana& registro);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "desktop/a_la_vista.hpp"
+#include "desktop/accesible.hpp"
 #include "desktop/activacion.hpp"
 #include "desktop/arrastrar.hpp"
 #include "desktop/avisos.hpp"
@@ -17,6 +18,7 @@
 #include "desktop/permisos.hpp"
 #include "desktop/recargar_y_volver.hpp"
 #include "desktop/relevo.hpp"
+#include "desktop/sin_trampas.hpp"
 #include "desktop/sitio_en_disco.hpp"
 #include "desktop/tropiezos.hpp"
 #include "desktop/vista_web.hpp"
@@ -72,6 +74,8 @@ shell::Constructor constructor_por_defecto() {
   extensiones.al_crear_vista_web.push_back(atajos_de_edicion);
   extensiones.al_crear_vista_web.push_back(recargar_y_volver);
   extensiones.al_crear_vista_web.push_back(devolver_el_teclado);
+  extensiones.al_crear_vista_web.push_back(sin_trampas_de_teclado);
+  extensiones.al_crear_vista_web.push_back(nombrar_para_lectores);
   extensiones.al_crear_vista_web.push_back(primer_clic_solo_activa);
   extensiones.al_crear_vista_web.push_back(al_arrastrar);
   extensiones.al_crear_vista_web.push_back(mostrar_avisos);

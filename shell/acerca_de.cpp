@@ -1,5 +1,7 @@
 #include "shell/acerca_de.hpp"
 
+#include <string>
+
 #include "shell/nucleo.hpp"
 #include "shell/vocabulario_del_menu.hpp"
 
@@ -18,35 +20,27 @@ struct Recuerdo {
   }
 };
 
-void quitar_las_selecciones(GtkWidget* widget) {
-  if (GTK_IS_LABEL(widget) && gtk_label_get_selectable(GTK_LABEL(widget)))
-    gtk_label_select_region(GTK_LABEL(widget), 0, 0);
-  for (GtkWidget* hijo = gtk_widget_get_first_child(widget); hijo != nullptr;
-       hijo = gtk_widget_get_next_sibling(hijo)) {
-    quitar_las_selecciones(hijo);
-  }
-}
+// GNOME's spacing for a window of this kind: the icon and the two lines centred, 18 px between
+// the icon and the name, 6 px between the name and the version, and the window as tall as that
+// and no taller. The icon is clipped to the rounded tile the launch page shows.
+constexpr const char* estilo =
+    ".velmor-acerca-de { padding: 32px 48px 36px; }\n"
+    ".velmor-acerca-de .velmor-icono { border-radius: 28px; }\n"
+    ".velmor-acerca-de .velmor-nombre { font-weight: 800; font-size: 20pt; }\n";
 
-void deseleccionar_luego(GtkWidget* ventana) {
-  g_idle_add_full(
-      G_PRIORITY_HIGH_IDLE,
-      [](gpointer datos) -> gboolean {
-        quitar_las_selecciones(static_cast<GtkWidget*>(datos));
-        return G_SOURCE_REMOVE;
-      },
-      g_object_ref(ventana), g_object_unref);
-}
-
-void al_mapear(GtkWidget* ventana, gpointer /*datos*/) {
-  deseleccionar_luego(ventana);
-}
-
-void al_cambiar_el_foco(GtkWidget* ventana, GParamSpec* /*propiedad*/, gpointer /*datos*/) {
-  if (!gtk_widget_get_mapped(ventana))
+void instalar_estilo(GdkDisplay* pantalla) {
+  static GdkDisplay* instalado = nullptr;
+  if (pantalla == nullptr || pantalla == instalado)
     return;
-  deseleccionar_luego(ventana);
-  g_signal_handlers_disconnect_by_func(ventana, reinterpret_cast<gpointer>(al_cambiar_el_foco),
-                                       nullptr);
+  instalado = pantalla;
+  auto proveedor = Ref<GtkCssProvider>::adoptar(gtk_css_provider_new());
+#if GTK_CHECK_VERSION(4, 12, 0)
+  gtk_css_provider_load_from_string(proveedor.get(), estilo);
+#else
+  gtk_css_provider_load_from_data(proveedor.get(), estilo, -1);
+#endif
+  gtk_style_context_add_provider_for_display(pantalla, GTK_STYLE_PROVIDER(proveedor.get()),
+                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
 GtkShortcut* atajo_de(ElementoEstandar elemento, GtkShortcutAction* accion) {
@@ -56,16 +50,45 @@ GtkShortcut* atajo_de(ElementoEstandar elemento, GtkShortcutAction* accion) {
 
 GtkWindow* crear(Nucleo& nucleo) {
   const DatosDeAcercaDe datos = datos_de_acerca_de(nucleo.contexto());
-  GtkAboutDialog* dialogo = GTK_ABOUT_DIALOG(gtk_about_dialog_new());
-  gtk_about_dialog_set_program_name(dialogo, datos.nombre.c_str());
-  gtk_about_dialog_set_version(dialogo, datos.version.c_str());
-  gtk_about_dialog_set_logo_icon_name(dialogo, datos.icono.c_str());
-  GtkWindow* ventana = GTK_WINDOW(dialogo);
+  // A dialog to readers, which say its name, then its description: the name and version.
+  auto* ventana = GTK_WINDOW(
+      g_object_new(GTK_TYPE_WINDOW, "accessible-role", GTK_ACCESSIBLE_ROLE_DIALOG, nullptr));
+  const std::string titulo = "About " + datos.nombre;
+  gtk_window_set_title(ventana, titulo.c_str());
+  gtk_window_set_resizable(ventana, FALSE);
   gtk_window_set_hide_on_close(ventana, TRUE);
+  const std::string descripcion = datos.nombre + " " + datos.version;
+  gtk_accessible_update_property(GTK_ACCESSIBLE(ventana), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
+                                 descripcion.c_str(), -1);
+  instalar_estilo(gtk_widget_get_display(GTK_WIDGET(ventana)));
+
+  GtkWidget* contenido = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_widget_add_css_class(contenido, "velmor-acerca-de");
+  // The icon says nothing the name does not: left out of what is read.
+  GtkWidget* icono =
+      GTK_WIDGET(g_object_new(GTK_TYPE_IMAGE, "accessible-role", GTK_ACCESSIBLE_ROLE_PRESENTATION,
+                              "icon-name", datos.icono.c_str(), "pixel-size", 128, nullptr));
+  gtk_widget_add_css_class(icono, "velmor-icono");
+  gtk_widget_set_overflow(icono, GTK_OVERFLOW_HIDDEN);
+  gtk_widget_set_halign(icono, GTK_ALIGN_CENTER);
+  gtk_box_append(GTK_BOX(contenido), icono);
+  // Plain labels: not selectable, so nothing in the window takes a caret or looks editable.
+  GtkWidget* nombre = gtk_label_new(datos.nombre.c_str());
+  gtk_widget_add_css_class(nombre, "velmor-nombre");
+  gtk_widget_set_margin_top(nombre, 18);
+  gtk_box_append(GTK_BOX(contenido), nombre);
+  GtkWidget* version = gtk_label_new(datos.version.c_str());
+  gtk_widget_add_css_class(version, "dim-label");
+  gtk_widget_set_margin_top(version, 6);
+  gtk_box_append(GTK_BOX(contenido), version);
+  gtk_window_set_child(ventana, contenido);
+  // The title bar GNOME's dialogs have, with its close button: the one control here, where
+  // the keyboard finds it.
+  gtk_window_set_titlebar(ventana, gtk_header_bar_new());
 
   // The window is not one of the application's (the menu's commands would look for a web
-  // view in it), so it answers the two keys of a window itself: Close Window's closes it,
-  // Quit's quits as it does everywhere. Escape closes it already.
+  // view in it), so it answers the keys of a window itself: Escape and Close Window's close
+  // it, Quit's quits as it does everywhere.
   GtkEventController* teclas = gtk_shortcut_controller_new();
   gtk_shortcut_controller_add_shortcut(
       GTK_SHORTCUT_CONTROLLER(teclas),
@@ -84,14 +107,12 @@ GtkWindow* crear(Nucleo& nucleo) {
                                               return TRUE;
                                             },
                                             &nucleo, nullptr)));
+  gtk_shortcut_controller_add_shortcut(
+      GTK_SHORTCUT_CONTROLLER(teclas),
+      gtk_shortcut_new(gtk_keyval_trigger_new(GDK_KEY_Escape, GdkModifierType{}),
+                       gtk_named_action_new("window.close")));
   gtk_widget_add_controller(GTK_WIDGET(ventana), teclas);
 
-  // GTK gives a new window's focus to its first focusable widget, here the selectable
-  // program name, and selects the whole of it. Nothing should start selected: once the
-  // window is shown and has its focus, every selection in it is cleared (the labels stay
-  // selectable, and Tab still reaches them).
-  g_signal_connect(ventana, "map", G_CALLBACK(al_mapear), nullptr);
-  g_signal_connect(ventana, "notify::focus-widget", G_CALLBACK(al_cambiar_el_foco), nullptr);
   return ventana;
 }
 

@@ -217,11 +217,19 @@ std::optional<Conexion> vigilar_el_mapeo(GtkWindow* ventana, AlCambiarElMapeo al
   return Conexion(pantalla, id);
 }
 
+bool es_pantalla_x11(GdkDisplay* pantalla) {
+  return es_x11(pantalla);
+}
+
 }  // namespace velmor::shell::x11
 
 #else
 
 namespace velmor::shell::x11 {
+
+bool es_pantalla_x11(GdkDisplay*) {
+  return false;
+}
 
 std::optional<expected<pantalla::Punto, Error>> origen_de_la_superficie(GtkWindow*) {
   return std::nullopt;

@@ -19,6 +19,9 @@
 
 namespace velmor::shell::x11 {
 
+// Whether the display is an X server's; never in a build without X11.
+bool es_pantalla_x11(GdkDisplay* pantalla);
+
 // The screen position of the window's surface (shadows included), as the X server has it.
 std::optional<expected<pantalla::Punto, Error>> origen_de_la_superficie(GtkWindow* ventana);
 

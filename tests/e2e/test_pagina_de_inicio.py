@@ -424,7 +424,7 @@ class PrimerMarco(unittest.TestCase):
     The watcher (VELMOR_E2E_VIGIA) reads the window back from the X server after every frame
     drawn into it, from before the program is started until the page stands drawn."""
 
-    def marcos_hasta_la_pagina(self, colores, preparar=None):
+    def marcos_hasta_la_pagina(self, colores, preparar=None, entorno_extra=None):
         vigia_binario = os.environ.get("VELMOR_E2E_VIGIA")
         if not vigia_binario:
             self.skipTest("VELMOR_E2E_VIGIA no está definido (CTest lo define)")
@@ -434,7 +434,7 @@ class PrimerMarco(unittest.TestCase):
             e.servidor.mudo(True)
             vigia = e.arrancar([vigia_binario, colores["pagina"]], nombre="vigia")
             vigia.esperar_linea("^listo$")
-            e.arrancar_velmor()
+            e.arrancar_velmor(entorno_extra=entorno_extra)
             vigia.esperar_salida(tiempo=90)
             lineas = [linea.split() for linea in vigia.salida().splitlines()]
             self.assertIn("mapa", [linea[0] for linea in lineas], vigia.salida())
@@ -460,6 +460,12 @@ class PrimerMarco(unittest.TestCase):
                         f.write(f"[Settings]\n{ajuste}\n")
 
                 marcos = self.marcos_hasta_la_pagina(OSCURO, oscuro)
+                self.assertEqual([m[4] for m in marcos if m[2] != "1"], [], marcos)
+        # The theme GTK loads, as GTK_THEME gives it, with the settings left light: the
+        # window's colours follow the theme actually drawn, not the settings.
+        for tema in ("Adwaita:dark", "HighContrast:dark"):
+            with self.subTest(tema):
+                marcos = self.marcos_hasta_la_pagina(OSCURO, entorno_extra={"GTK_THEME": tema})
                 self.assertEqual([m[4] for m in marcos if m[2] != "1"], [], marcos)
 
 

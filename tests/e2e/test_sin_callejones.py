@@ -16,6 +16,7 @@ import time
 import unittest
 
 import velmor_e2e
+from velmor_e2e import accesibilidad
 
 velmor_e2e.entrar()
 
@@ -220,7 +221,19 @@ class BucleDeCaidas(Lanzamiento):
                 if vez < 3:
                     e.servidor.esperar_informe(lambda d: "viva" in d, desde=antes, tiempo=40)
             # The fourth crash within the minute: the window stops and says so instead of the
-            # web view, in the launch page's colours, and reloads nothing while it waits.
+            # web view, in the launch page's colours, and reloads nothing while it waits. A
+            # reader hears it as an alert, its explanation as its description, with the
+            # keyboard on its one button.
+            arbol = accesibilidad.esperar_arbol(
+                e, velmor.pid, lambda a: a.buscar(rol="alert", nombre="Velmor se ha detenido"),
+                que="el aviso de la página detenida", tiempo=60)
+            aviso = arbol.buscar(rol="alert", nombre="Velmor se ha detenido")
+            self.assertEqual(aviso.descripcion, "La página se ha cerrado varias veces seguidas.",
+                             aviso.texto())
+            boton = aviso.buscar(nombre="Empezar de nuevo",
+                                 condicion=lambda n: n.rol in ("push button", "button"))
+            self.assertIsNotNone(boton, aviso.texto())
+            self.assertIn("focused", boton.estados, aviso.texto())
             centro = (vista[0] + vista[2] // 2, vista[1] + 40)
             e.esperar_color(*centro, CLARO["pagina"], "detenido")
             ruta = e.captura("detenido")
@@ -265,6 +278,17 @@ pedido.onerror = () => informar({indexeddb: String(pedido.error)});
                 velmor = e.arrancar_velmor()
                 self.assertEqual(e.servidor.esperar_informe(lambda d: "indexeddb" in d),
                                  {"indexeddb": "abierta"})
+                # A reader hears the notice as an alert, its text as its description, and
+                # finds its one button by the word on it.
+                arbol = accesibilidad.esperar_arbol(
+                    e, velmor.pid, lambda a: a.buscar(rol="alert", nombre="Aviso"),
+                    que="el aviso de los datos en memoria")
+                aviso = arbol.buscar(rol="alert", nombre="Aviso")
+                self.assertIn(aviso.descripcion, [n.nombre for n in aviso.todos(rol="label")],
+                              aviso.texto())
+                self.assertIsNotNone(aviso.buscar(nombre="Entendido", condicion=lambda n: n.rol
+                                                  in ("push button", "button")),
+                                     aviso.texto())
                 if e.x11:
                     vista = self.vista(e)
                     self.assertTrue(self.esperar_aviso(e, vista, "aviso-en-memoria"))

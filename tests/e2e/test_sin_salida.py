@@ -142,6 +142,24 @@ class ErroresDelServicio(Lanzamiento):
             caido.encendido = False
             self.entrar_al_fin(e, primera)
 
+    @velmor_e2e.solo_x11
+    def test_una_pagina_502_que_el_usuario_toca_se_queda_como_esta(self):
+        # Someone is reading it, or about to go elsewhere: the window no longer loads it again
+        # by itself.
+        with velmor_e2e.Escenario(self.id()) as e:
+            e.servidor.ruta("/", cuerpo=PAGINA_DE_LA_APLICACION)
+            e.servidor.ruta("/", estado=502, cuerpo=PAGINA_DE_ERROR,
+                            cuando=lambda p: p.es_navegacion)
+            velmor = e.arrancar_velmor()
+            e.servidor.esperar_informe(lambda d: "error" in d)
+            ventana = e.ventana("Velmor", pid=velmor.pid)
+            g = ventana.geometria()
+            ventana.clic(g.ancho // 2, g.alto // 2)
+            desde = e.servidor.marca()
+            time.sleep(15)
+            self.assertEqual([p for p in e.servidor.peticiones(desde=desde) if p.es_navegacion],
+                             [], e.servidor.resumen())
+
     def entrar_al_fin(self, e, primera):
         informe = e.servidor.esperar_informe(lambda d: "cargada" in d, tiempo=40)
         self.assertEqual(informe, {"cargada": APLICACION, "historia": 1})

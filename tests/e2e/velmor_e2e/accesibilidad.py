@@ -32,6 +32,7 @@ class Nodo:
         self.atajo = datos["atajo"]
         self.acciones = datos["acciones"]
         self.atributos = datos.get("atributos", {})
+        self.contenido = datos.get("texto", "")  # its text, where it has the text interface
         self.padre = padre
         self.hijos = [Nodo(h, self) for h in datos["hijos"]]
 

@@ -5,8 +5,8 @@ pyatspi binds to one bus for the life of the process, and each scenario has a bu
 
     python3 arbol_accesible.py PID        # the tree of the application whose process is PID
 
-Each node: role, name, description, states (sorted), the key binding of its first action and
-the names of its actions, the toolkit's own name for the widget's class where the toolkit says
+Each node: role, name, description, states (sorted), its text (where it has the text
+interface), the key binding of its first action and the names of its actions, the toolkit's own name for the widget's class where the toolkit says
 it ("toolkit-class" attribute, if any), and children. A PID with no application on the bus
 prints null.
 """
@@ -54,6 +54,13 @@ def nodo(accesible, profundidad=0):
         pass
     except Exception:  # noqa: BLE001
         pass
+    try:
+        texto = accesible.queryText()
+        datos["texto"] = texto.getText(0, min(texto.characterCount, 2000))
+    except NotImplementedError:
+        datos["texto"] = ""
+    except Exception:  # noqa: BLE001
+        datos["texto"] = ""
     try:
         atributos = dict(a.split(":", 1) for a in accesible.getAttributes() if ":" in a)
         datos["atributos"] = atributos

@@ -50,13 +50,24 @@ TEST(Dibujo, ElMonticuloGuardaLosMarcosQueCabenEnEl) {
   EXPECT_FALSE(retencion_para(0).has_value());
 }
 
-TEST(Fondo, ElEsquemaOscuroSigueAlTemaDeGtk) {
-  EXPECT_EQ(esquema_de_gtk(false, "Adwaita"), Esquema::claro);
-  EXPECT_EQ(esquema_de_gtk(true, "Adwaita"), Esquema::oscuro);
-  EXPECT_EQ(esquema_de_gtk(false, "Adwaita-dark"), Esquema::oscuro);
-  EXPECT_EQ(esquema_de_gtk(false, "Yaru-blue-dark"), Esquema::oscuro);
-  EXPECT_EQ(esquema_de_gtk(false, "darkness"), Esquema::claro);  // "-dark" is a suffix
-  EXPECT_EQ(esquema_de_gtk(false, ""), Esquema::claro);
+TEST(Fondo, ElEsquemaSigueAlColorDelTextoDelTemaCargado) {
+  struct Caso {
+    const char* tema;
+    double r, v, a;
+    Esquema esperado;
+  };
+  // The text colours of GTK 4's own themes, and the two sides of the middle.
+  constexpr Caso casos[] = {
+      {"Adwaita", 0x2e / 255.0, 0x34 / 255.0, 0x36 / 255.0, Esquema::claro},
+      {"Adwaita:dark", 1.0, 1.0, 1.0, Esquema::oscuro},
+      {"Adwaita:dark, menus", 0xee / 255.0, 0xee / 255.0, 0xec / 255.0, Esquema::oscuro},
+      {"HighContrast", 0.0, 0.0, 0.0, Esquema::claro},
+      {"HighContrastInverse", 1.0, 1.0, 1.0, Esquema::oscuro},
+      {"mid grey, below", 0.73, 0.73, 0.73, Esquema::claro},
+      {"mid grey, above", 0.74, 0.74, 0.74, Esquema::oscuro},
+  };
+  for (const Caso& c : casos)
+    EXPECT_EQ(esquema_por_el_texto(c.r, c.v, c.a), c.esperado) << c.tema;
 }
 
 }  // namespace
