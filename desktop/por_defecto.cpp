@@ -17,6 +17,7 @@
 #include "desktop/ortografia.hpp"
 #include "desktop/permisos.hpp"
 #include "desktop/recargar_y_volver.hpp"
+#include "desktop/relevo.hpp"
 #include "desktop/sin_trampas.hpp"
 #include "desktop/sitio_en_disco.hpp"
 #include "desktop/tropiezos.hpp"
@@ -79,6 +80,7 @@ shell::Constructor constructor_por_defecto() {
   extensiones.al_crear_vista_web.push_back(al_arrastrar);
   extensiones.al_crear_vista_web.push_back(mostrar_avisos);
   extensiones.al_crear_vista_web.push_back(vigilar_el_sitio);
+  extensiones.al_crear_vista_web.push_back(preparar_el_relevo);
   extensiones.mostrar_avisos = mostrar_avisos;
   return constructor;
 }

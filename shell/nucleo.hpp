@@ -83,6 +83,10 @@ struct RegistroDeVentana {
   WebKitWebView* vista = nullptr;
   Ref<WebKitUserContentManager> contenido;
   GanchoDeNavegacion al_navegar;
+  // Asked about each navigation of the window's frames that al_navegar let through, before it
+  // goes ahead: an answer of true keeps the decision, and whoever kept it uses it a moment
+  // later itself. Only the moment changes; what the policy decided stands.
+  std::function<bool(const url::Url&, WebKitPolicyDecision*)> retener_la_navegacion;
   GanchoDeVentanaNueva al_pedir_ventana;
   GanchoDeFallo al_fallar_la_carga;
   GanchoDeCaida al_caer_el_contenido;

@@ -49,7 +49,8 @@ gboolean al_decidir_politica(WebKitWebView* /*vista*/, WebKitPolicyDecision* dec
   auto url = url::parse(texto);
   if (!url || !registro->al_navegar || !registro->al_navegar(*url, iniciativa_de(accion))) {
     webkit_policy_decision_ignore(decision);
-  } else {
+  } else if (tipo != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION ||
+             !registro->retener_la_navegacion || !registro->retener_la_navegacion(*url, decision)) {
     webkit_policy_decision_use(decision);
   }
   return TRUE;

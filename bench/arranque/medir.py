@@ -39,6 +39,16 @@ What is measured, the same way for both:
   server's handler for the probe, before it answers: the tree as it stands at load time.
 - Peak RSS: the largest such sum seen by a sampler every 50 ms from exec until `--calma`
   seconds after the application's page has loaded.
+- Application painted, over a slow link: from exec to the first frame in which the web
+  application's page (the stand-in's, in a colour of its own) stands drawn, seen by the same
+  watcher. Here velmor runs against the bare view loading https://velmor.app/ directly, with
+  no launch page before it (velmor_suelo given the address: "directa"), and the stand-in
+  holds nothing back. For each round trip of `--ida-y-vuelta` (0 and 200 ms by default) the
+  stand-in listens behind a delaying proxy on the loopback (retardador.py: half the round trip
+  each way, one more for each new connection's handshake; TLS 1.3, HTTP/1.1). Also printed:
+  the time from the stand-in's answer to the probe to the arrival of the navigation to the
+  application, which includes one round trip; the rest is the program's own. The goal: velmor
+  no later than the bare view plus one round trip, the probe's.
 
 RSS counts shared pages (libraries, the GPU stack) once per process, as `ps` does; the
 per-process split is printed too. PSS, read at the same moment, shares every page out among
@@ -59,12 +69,24 @@ sys.path.insert(0, os.path.join(AQUI, "..", "..", "tests", "e2e"))
 
 import velmor_e2e  # noqa: E402
 from velmor_e2e import Respuesta  # noqa: E402
+from velmor_e2e.servidor import Servidor  # noqa: E402
 
+from retardador import Retardador  # noqa: E402
+
+# The stand-in web application: a page of its own colour with a large heading, so that the
+# watcher can tell the moment it stands painted in the window.
+FONDO_DE_LA_APLICACION = "2F6B4F"
 PAGINA_DE_LA_APLICACION = (
-    "<!doctype html><html lang=es><head><meta charset=utf-8><title>Velmor web</title>"
+    "<!doctype html><html lang=es><head><meta charset=utf-8><title>Velmor web</title><style>"
+    f"html{{background:#{FONDO_DE_LA_APLICACION};color:#fff}}"
+    "h1{font:700 64px sans-serif;margin:0;padding-top:40vh;text-align:center}</style>"
     + velmor_e2e.GUION_DE_INFORME +
     "</head><body><h1>Aplicación de prueba</h1><script>"
     "addEventListener('load',()=>informar({cargada:location.href}))</script></body></html>")
+
+# Behind the slow link the stand-in listens here, and the delaying proxy takes its place on
+# 443, where the hosts file sends every test host.
+PUERTO_DETRAS_DEL_ENLACE = 4443
 
 CLASES = ("ui", "web", "red", "otros")
 
@@ -219,6 +241,63 @@ def medir_una_vez(programa, nombre, vuelta, calma, vigia_binario):
                 "rss_marca": en_la_marca["rss"], "rss_pico": muestreo.pico}
 
 
+def medir_la_aplicacion_una_vez(programa, nombre, vuelta, vigia_binario, ida_y_vuelta):
+    """exec → the web application painted, over a link of `ida_y_vuelta` seconds (0: the
+    loopback as it is). `programa` is the whole command: the program, or the bare view with
+    the application's address. Nothing is held here: each program reaches the application
+    as fast as it can."""
+    directa = nombre == "directa"
+    with velmor_e2e.Escenario(f"enlace-{nombre}-{ida_y_vuelta * 1000:.0f}-{vuelta}",
+                              servidor=None if ida_y_vuelta else "arrancado") as e:
+        retardador = None
+        if ida_y_vuelta:
+            e.servidor = Servidor(e.certificados, puerto=PUERTO_DETRAS_DEL_ENLACE)
+            e.servidor.arrancar()
+            retardador = Retardador(("127.0.0.1", 443), ("127.0.0.1", PUERTO_DETRAS_DEL_ENLACE),
+                                    ida_y_vuelta)
+            retardador.arrancar()
+        try:
+            respondida = {}
+
+            def responder(peticion):
+                if not peticion.es_navegacion and "sonda" not in respondida:
+                    respondida["sonda"] = time.monotonic()
+                return Respuesta(200, PAGINA_DE_LA_APLICACION.encode())
+
+            e.servidor.ruta("/", manejador=responder)
+            colores = [FONDO_DE_LA_APLICACION] if directa else [fondo_de("velmor"),
+                                                                 FONDO_DE_LA_APLICACION]
+            vigia = e.arrancar([vigia_binario, *colores], nombre=f"vigia-{nombre}")
+            vigia.esperar_linea("^listo$", tiempo=30)
+            proceso = e.arrancar(programa, nombre=nombre)
+            try:
+                vigia.esperar_salida(tiempo=90)
+                navegacion = e.servidor.esperar_peticion(
+                    ruta="/", predicado=lambda p: p.es_navegacion, tiempo=30)
+            except velmor_e2e.TiempoAgotado as error:
+                raise SystemExit(f"{nombre}: {error}\n--- vigía:\n{vigia.salida()[-2000:]}"
+                                 f"\n--- stderr:\n{proceso.errores()[-4000:]}")
+        finally:
+            if retardador is not None:
+                retardador.parar()
+        pintada = None
+        for linea in vigia.salida().splitlines():
+            partes = linea.split()
+            if directa and partes[:1] == ["marco"] and partes[2] == "1" and \
+                    int(partes[3]) >= 1000:
+                pintada = float(partes[1])
+            elif not directa and partes[:1] == ["final"] and int(partes[2]) >= 1000:
+                pintada = float(partes[1])
+        if pintada is None:
+            raise SystemExit(f"{nombre}: el vigía no vio la aplicación pintada:\n"
+                             f"{vigia.salida()[-2000:]}")
+        r = {"pintada": pintada - proceso.inicio,
+             "navegacion": navegacion.tiempo - proceso.inicio}
+        if "sonda" in respondida:
+            r["hueco"] = navegacion.tiempo - respondida["sonda"]
+        return r
+
+
 def mediana(valores):
     return statistics.median(valores)
 
@@ -238,8 +317,14 @@ def main():
                           help="rounds run first and not counted (default 1)")
     opciones.add_argument("--calma", type=float, default=2.0,
                           help="seconds of peak sampling after the application loads")
+    opciones.add_argument("--ida-y-vuelta", default="0,200",
+                          help="round trips of the slow link in ms, comma-separated, for the "
+                               "time to the application painted (default 0,200; empty: none)")
+    opciones.add_argument("--sin-arranque", action="store_true",
+                          help="leave out the comparison with the floor (only the slow link)")
     opciones.add_argument("-v", "--detalle", action="store_true", help="print every run")
     args = opciones.parse_args()
+    idas_y_vueltas = [float(ms) / 1000 for ms in args.ida_y_vuelta.split(",") if ms.strip()]
     for ruta in (args.velmor, args.suelo, args.vigia):
         if not os.access(ruta, os.X_OK):
             opciones.error(f"no es un ejecutable: {ruta}")
@@ -247,6 +332,9 @@ def main():
     velmor_e2e.entrar()
 
     programas = {"velmor": os.path.abspath(args.velmor), "suelo": os.path.abspath(args.suelo)}
+    enlace = medir_el_enlace(args, programas, idas_y_vueltas)
+    if args.sin_arranque:
+        return
     resultados = {nombre: [] for nombre in programas}
     for vuelta in range(args.calentar + args.veces):
         orden = ["velmor", "suelo"] if vuelta % 2 == 0 else ["suelo", "velmor"]
@@ -304,6 +392,48 @@ def main():
         print(f"{titulo:40s}{formato.format(v[clave])}{formato.format(s[clave])}{razon:8.2f}")
     print(f"\nprimer marco en los colores de la página de velmor / página pintada del suelo: "
           f"{v['en_colores'] / s['pintura']:.2f} (objetivo ≤ 0.5)")
+    if enlace:
+        print(enlace)
+
+
+def medir_el_enlace(args, programas, idas_y_vueltas):
+    """exec → the application painted, velmor against the bare view that loads the
+    application's address directly, at each round trip; returns the table as text."""
+    if not idas_y_vueltas:
+        return ""
+    ordenes = {"velmor": [programas["velmor"]],
+               "directa": [programas["suelo"], velmor_e2e.DIRECCION_DE_LA_APLICACION]}
+    lineas = [f"\nexec → aplicación pintada, medianas de {args.veces} arranques de cada uno, "
+              f"alternados (+{args.calentar} ronda(s) sin contar); directa: la vista sola "
+              "cargando la dirección de la aplicación:",
+              f"{'ida y vuelta':>14s}{'velmor':>10s}{'directa':>10s}{'diferencia':>12s}"
+              f"{'directa+1':>11s}{'sonda→navegación':>18s}"]
+    for ida_y_vuelta in idas_y_vueltas:
+        resultados = {nombre: [] for nombre in ordenes}
+        for vuelta in range(args.calentar + args.veces):
+            orden = ["velmor", "directa"] if vuelta % 2 == 0 else ["directa", "velmor"]
+            for nombre in orden:
+                r = medir_la_aplicacion_una_vez(ordenes[nombre], nombre, vuelta,
+                                                os.path.abspath(args.vigia), ida_y_vuelta)
+                contada = vuelta >= args.calentar
+                if contada:
+                    resultados[nombre].append(r)
+                if args.detalle:
+                    hueco = f"  sonda→navegación {r['hueco']:.3f} s" if "hueco" in r else ""
+                    print(f"{'' if contada else '(calentar) '}{ida_y_vuelta * 1000:4.0f} ms "
+                          f"{vuelta:2d} {nombre:7s} aplicación pintada {r['pintada']:.3f} s  "
+                          f"navegación {r['navegacion']:.3f} s{hueco}", flush=True)
+        v = mediana([r["pintada"] for r in resultados["velmor"]])
+        d = mediana([r["pintada"] for r in resultados["directa"]])
+        hueco = mediana([r["hueco"] for r in resultados["velmor"]])
+        lineas.append(f"{ida_y_vuelta * 1000:11.0f} ms{v:10.3f}{d:10.3f}{v - d:+12.3f}"
+                      f"{d + ida_y_vuelta:11.3f}{hueco:18.3f}")
+    lineas.append("(objetivo: velmor ≤ directa+1, la vista sola más una ida y vuelta; "
+                  "sonda→navegación: de la respuesta a la sonda a la llegada de la navegación "
+                  "al servidor, que incluye una ida y vuelta)")
+    texto = "\n".join(lineas)
+    print(texto, flush=True)
+    return texto
 
 
 if __name__ == "__main__":

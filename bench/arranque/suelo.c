@@ -5,8 +5,14 @@
 // The page probes https://velmor.app/ and replaces itself with it, exactly as the launch page
 // does, so that medir.py can time both programs by the same marker. Whatever Velmor costs
 // beyond this is the program's own.
+//
+//   velmor_suelo [DIRECCION]
+//
+// Given an address, the window loads it directly instead: the bare view that opens the web
+// application with no launch page before it, for the start-up over a slow link.
 #include <gio/gio.h>
 #include <gtk/gtk.h>
+#include <stdio.h>
 #include <string.h>
 #include <webkit/webkit.h>
 
@@ -54,6 +60,8 @@ static void al_pedir_recurso(WebKitURISchemeRequest* peticion, gpointer datos) {
   g_bytes_unref(cuerpo);
 }
 
+static const char* direccion = "suelo://localhost/index.html";
+
 static void al_activar(GtkApplication* aplicacion, gpointer datos) {
   (void)datos;
   WebKitWebContext* contexto = webkit_web_context_get_default();
@@ -67,12 +75,18 @@ static void al_activar(GtkApplication* aplicacion, gpointer datos) {
   GtkWidget* vista = webkit_web_view_new();
   gtk_widget_set_size_request(vista, 420, 560);
   gtk_window_set_child(GTK_WINDOW(ventana), vista);
-  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(vista), "suelo://localhost/index.html");
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(vista), direccion);
   gtk_window_present(GTK_WINDOW(ventana));
 }
 
 int main(int argc, char** argv) {
-  (void)argc;
+  if (argc > 2) {
+    fprintf(stderr, "uso: %s [DIRECCION]\n", argv[0]);
+    return 2;
+  }
+  if (argc == 2) {
+    direccion = argv[1];
+  }
   GtkApplication* aplicacion = gtk_application_new("app.velmor.Suelo", G_APPLICATION_DEFAULT_FLAGS);
   g_signal_connect(aplicacion, "activate", G_CALLBACK(al_activar), NULL);
   int estado = g_application_run(G_APPLICATION(aplicacion), 1, argv);

@@ -1,7 +1,7 @@
 // Watches, from outside, what a user sees of a program's first window on an X display: when
 // it is mapped, and then every frame drawn into it (XDamage), read back from the server.
 //
-//   vigia_de_marcos FONDO   (the page's background, as RRGGBB)
+//   vigia_de_marcos FONDO [FINAL]   (the page's background, and the next page's, as RRGGBB)
 //
 // Prints "listo" once it listens, then, with CLOCK_MONOTONIC times in seconds (the clock of
 // Python's time.monotonic()):
@@ -11,7 +11,11 @@
 //                          a quarter to three quarters of its height) are something else,
 //                          and the colour of the bottom-left corner
 // and ends after the first frame in FONDO with at least 1000 such pixels (the page's heading
-// and isotype drawn over its background), or after 60 s.
+// and isotype drawn over its background), or after 60 s. Given FINAL, the background of the
+// page that replaces the first, it goes on past that frame and also prints
+//   final T N              a frame with both bottom corners in FINAL and N pixels of the
+//                          middle half in something else
+// ending after the first such frame with N of at least 1000 (the next page painted).
 // The start-up benchmark and the end-to-end tests use it; the program never does.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -44,11 +48,13 @@ static int ignorar(Display* x, XErrorEvent* error) {
 }
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    fprintf(stderr, "uso: %s FONDO (RRGGBB)\n", argv[0]);
+  if (argc != 2 && argc != 3) {
+    fprintf(stderr, "uso: %s FONDO [FINAL] (RRGGBB)\n", argv[0]);
     return 2;
   }
   const unsigned long fondo = strtoul(argv[1], NULL, 16);
+  const int con_final = argc == 3;
+  const unsigned long final = con_final ? strtoul(argv[2], NULL, 16) : 0;
   Display* x = XOpenDisplay(NULL);
   if (x == NULL) {
     fprintf(stderr, "no hay pantalla\n");
@@ -99,17 +105,25 @@ int main(int argc, char** argv) {
     const unsigned long esquina = XGetPixel(imagen, 4, alto - 5);
     const int de_fondo =
         cerca(esquina, fondo) && cerca(XGetPixel(imagen, ancho - 5, alto - 5), fondo);
+    const int de_final =
+        con_final && cerca(esquina, final) && cerca(XGetPixel(imagen, ancho - 5, alto - 5), final);
     long cuantos = 0;
+    long sobre_final = 0;
     for (int fila = alto / 4; fila < 3 * alto / 4; fila += 2) {
       for (int columna = 0; columna < ancho; columna += 2) {
-        cuantos += !cerca(XGetPixel(imagen, columna, fila), fondo);
+        const unsigned long pixel = XGetPixel(imagen, columna, fila);
+        cuantos += !cerca(pixel, fondo);
+        sobre_final += de_final && !cerca(pixel, final);
       }
     }
     cuantos *= 4;  // one pixel in four is read
+    sobre_final *= 4;
     XDestroyImage(imagen);
     printf("marco %.6f %d %ld %06lX\n", t, de_fondo, cuantos, esquina & 0xffffff);
+    if (de_final)
+      printf("final %.6f %ld\n", t, sobre_final);
     fflush(stdout);
-    if (de_fondo && cuantos >= 1000)
+    if (con_final ? de_final && sobre_final >= 1000 : de_fondo && cuantos >= 1000)
       break;
   }
   XCloseDisplay(x);
