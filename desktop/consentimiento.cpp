@@ -26,12 +26,8 @@ std::string_view sin_espacios(std::string_view texto) {
   return texto;
 }
 
-}  // namespace
-
-DecisionDePermiso decidir_captura(bool audio, bool video, bool pantalla,
-                                  RespuestaDelUsuario guardada) {
-  if (!audio || video || pantalla)
-    return DecisionDePermiso::denegar;
+// What a kept answer decides for a request that may be asked at all.
+DecisionDePermiso segun_la_respuesta(RespuestaDelUsuario guardada) {
   switch (guardada) {
     case RespuestaDelUsuario::permitido:
       return DecisionDePermiso::conceder;
@@ -43,18 +39,19 @@ DecisionDePermiso decidir_captura(bool audio, bool video, bool pantalla,
   return DecisionDePermiso::preguntar;
 }
 
+}  // namespace
+
+DecisionDePermiso decidir_captura(bool audio, bool video, bool pantalla,
+                                  RespuestaDelUsuario guardada) {
+  if (!audio || video || pantalla)
+    return DecisionDePermiso::denegar;
+  return segun_la_respuesta(guardada);
+}
+
 DecisionDePermiso decidir_notificaciones(bool de_la_aplicacion, RespuestaDelUsuario guardada) {
   if (!de_la_aplicacion)
     return DecisionDePermiso::denegar;
-  switch (guardada) {
-    case RespuestaDelUsuario::permitido:
-      return DecisionDePermiso::conceder;
-    case RespuestaDelUsuario::denegado:
-      return DecisionDePermiso::denegar;
-    case RespuestaDelUsuario::sin_preguntar:
-      break;
-  }
-  return DecisionDePermiso::preguntar;
+  return segun_la_respuesta(guardada);
 }
 
 bool es_de_la_aplicacion(std::string_view direccion) {
